@@ -1,0 +1,64 @@
+// The memory back end of the platform layer, for tests: a display that is only cell memory, a
+// keyboard fed by the test, a virtual clock that delays move on without sleeping, an
+// environment of its own, a heap whose free space the test sets, and a program end that the
+// test observes as an exception.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Thrown by FinishProgram: the program has ended (after its exit chain ran).
+struct ProgramEnded {
+  int exitCode;
+};
+
+// Thrown by a key wait when no key is queued and the key-wait hook queued none.
+struct KeysExhausted {};
+
+struct MemoryPlatformSetup {
+  std::uint8_t videoMode = 3;                  // 7 for a monochrome display
+  std::uint8_t cursorColumn = 0;               // 0-based, as the BIOS counts
+  std::uint8_t cursorRow = 0;
+  std::uint8_t cursorStartLine = 6;
+  std::uint8_t cursorEndLine = 7;
+  std::size_t freeMemory = std::size_t{1} << 30;  // the heap's largest free block at start
+  std::string programPath = "/opt/ordtour/bin/ordtour";
+  std::map<std::string, std::string> environment;  // variables the program sees
+};
+
+// Puts the whole platform back to a fresh machine as described; the display holds blanks
+// (space, attribute 7) and the exit chain is empty.
+void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
+
+/* === Keyboard === */
+
+// Queues one keystroke with the shift-flags byte that ReadShiftFlags reports once the
+// keystroke has been taken (flags before the first key: 0).
+void PushKey(std::uint8_t scanCode, std::uint8_t character, std::uint8_t shiftFlags = 0);
+// Queues the characters of a text as the keys of a US keyboard (letters, digits, punctuation,
+// blank, Enter for '\r', Esc for '\x1b') with their scan codes.
+void PushKeys(std::string_view text);
+// Number of keystrokes still queued.
+std::size_t QueuedKeys();
+// Called at every key wait before a key is taken (the display then shows what the user sees);
+// the hook may queue keys. An empty function removes the hook.
+void SetKeyWaitHook(std::function<void()> hook);
+
+/* === Observations === */
+
+// The 4000 bytes of the display's cells as they are now.
+std::array<std::uint8_t, kScreenBytes> SnapshotDisplay();
+// Milliseconds that delays have moved the virtual clock since the reset.
+std::uint64_t VirtualClockMs();
+// How many bells have sounded since the reset.
+int BellCount();
+std::uint8_t BorderColour();
+// Sets the heap's largest free block from now on (AllocateBlock takes from it).
+void SetFreeMemory(std::size_t bytes);
