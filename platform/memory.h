@@ -23,14 +23,14 @@ struct ProgramEnded {
 struct KeysExhausted {};
 
 struct MemoryPlatformSetup {
-  std::uint8_t videoMode = 3;                  // 7 for a monochrome display
-  std::uint8_t cursorColumn = 0;               // 0-based, as the BIOS counts
+  std::uint8_t videoMode = 3;     // 7 for a monochrome display
+  std::uint8_t cursorColumn = 0;  // 0-based, as the BIOS counts
   std::uint8_t cursorRow = 0;
   std::uint8_t cursorStartLine = 6;
   std::uint8_t cursorEndLine = 7;
   std::size_t freeMemory = std::size_t{1} << 30;  // the heap's largest free block at start
   std::string programPath = "/opt/ordtour/bin/ordtour";
-  std::map<std::string, std::string> environment;  // variables the program sees
+  std::map<std::string, std::string> environment{};  // variables the program sees
 };
 
 // Puts the whole platform back to a fresh machine as described; the display holds blanks
@@ -60,5 +60,7 @@ std::uint64_t VirtualClockMs();
 // How many bells have sounded since the reset.
 int BellCount();
 std::uint8_t BorderColour();
+// True once UseBiosOutput has been called since the reset.
+bool BiosOutputInUse();
 // Sets the heap's largest free block from now on (AllocateBlock takes from it).
 void SetFreeMemory(std::size_t bytes);

@@ -122,9 +122,12 @@ void* AllocateBlock(std::size_t bytes);
 using ExitHandler = void (*)();
 ExitHandler GetExitHandler();
 void SetExitHandler(ExitHandler handler);
+// Empties the exit chain and forgets an end in progress (the memory back end's reset calls it).
+void ResetExitChain();
 
 // Ends the program with the exit code: runs the exit chain (each handler is taken off the head
-// before it is called, until the head is empty), then the back end's own end.
+// before it is called, until the head is empty), then the back end's own end. Called again from
+// a handler, it carries on with the rest of the chain; no handler runs twice in one end.
 [[noreturn]] void EndProgram(int exitCode);
 // A run-time error stop: one line on standard error ("ordtour: run-time error N: what"), then
 // EndProgram with exit code N.

@@ -1,0 +1,323 @@
+// Tests of the platform's shared code (files, the exit chain) and of the memory back end.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+
+namespace {
+
+/* === Exit chain === */
+
+std::vector<std::string> Calls;  // the handlers in the order they ran
+ExitHandler PreviousOfFirst = nullptr;
+ExitHandler PreviousOfSecond = nullptr;
+
+// Two handlers that chain like a real one: put the previous head back, then do their work.
+void FirstHandler() {
+  SetExitHandler(PreviousOfFirst);
+  Calls.push_back("first");
+}
+void SecondHandler() {
+  SetExitHandler(PreviousOfSecond);
+  Calls.push_back("second");
+}
+// A handler that does not chain: anything installed before it is dropped.
+void LoneHandler() {
+  Calls.push_back("lone");
+}
+// A handler that stops with a run-time error, as a failed allocation while restoring would.
+void FailingHandler() {
+  SetExitHandler(PreviousOfSecond);
+  Calls.push_back("failing");
+  RunTimeError(203, "heap overflow");
+}
+// A handler that wrongly puts itself back at the head.
+void StubbornHandler() {
+  SetExitHandler(StubbornHandler);
+  Calls.push_back("stubborn");
+}
+
+class ExitChainTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMemoryPlatform();
+    Calls.clear();
+  }
+  // Installs a handler at the head, returning the head it replaced.
+  static ExitHandler Install(ExitHandler handler) {
+    ExitHandler previous = GetExitHandler();
+    SetExitHandler(handler);
+    return previous;
+  }
+  static int EndAndCatch(int exitCode) {
+    try {
+      EndProgram(exitCode);
+    } catch (const ProgramEnded& ended) {
+      return ended.exitCode;
+    }
+    ADD_FAILURE() << "EndProgram returned without ending the program";
+    return -1;
+  }
+};
+
+TEST_F(ExitChainTest, LastInstalledRunsFirstAndEachRunsOnce) {
+  PreviousOfFirst = Install(FirstHandler);
+  PreviousOfSecond = Install(SecondHandler);
+  EXPECT_EQ(EndAndCatch(4), 4);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(GetExitHandler(), nullptr);
+}
+
+TEST_F(ExitChainTest, HandlerThatDoesNotChainEndsTheChain) {
+  PreviousOfFirst = Install(FirstHandler);
+  Install(LoneHandler);
+  EXPECT_EQ(EndAndCatch(0), 0);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"lone"}));
+}
+
+TEST_F(ExitChainTest, RunTimeErrorInAHandlerFinishesTheChainWithItsCode) {
+  PreviousOfFirst = Install(FirstHandler);
+  PreviousOfSecond = Install(FailingHandler);
+  testing::internal::CaptureStderr();
+  int code = EndAndCatch(0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(err, "ordtour: run-time error 203: heap overflow\n");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"failing", "first"}));
+}
+
+TEST_F(ExitChainTest, HandlerThatReinstallsItselfRunsOnce) {
+  Install(StubbornHandler);
+  EXPECT_EQ(EndAndCatch(1), 1);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"stubborn"}));
+  // The next end starts afresh.
+  Calls.clear();
+  Install(LoneHandler);
+  EXPECT_EQ(EndAndCatch(2), 2);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"lone"}));
+}
+
+TEST_F(ExitChainTest, RunTimeErrorPrintsOneLineAndEnds) {
+  testing::internal::CaptureStderr();
+  try {
+    RunTimeError(203, "heap overflow");
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 203);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ordtour: run-time error 203: heap overflow\n");
+}
+
+/* === Files === */
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("platform_test_" + std::to_string(getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "five.bin", std::ios::binary) << "ABCDE";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FilesTest, FileExistsOnlyForFiles) {
+  EXPECT_TRUE(FileExists(Path("five.bin")));
+  EXPECT_FALSE(FileExists(Path("sub")));
+  EXPECT_FALSE(FileExists(Path("sub/")));
+  EXPECT_FALSE(FileExists(Path("missing")));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(FilesTest, ReadsExactlyAndRefusesShortReadsAndDirectories) {
+  FileHandle file = OpenForReading(Path("five.bin"));
+  ASSERT_GE(file, 0);
+  std::uint64_t size = 0;
+  ASSERT_TRUE(GetFileSize(file, size));
+  EXPECT_EQ(size, 5u);
+  char bytes[8] = {};
+  EXPECT_TRUE(ReadBytes(file, bytes, 3));
+  EXPECT_EQ(std::string(bytes, 3), "ABC");
+  EXPECT_FALSE(ReadBytes(file, bytes, 3));  // only two bytes are left
+  EXPECT_TRUE(CloseFile(file));
+
+  EXPECT_EQ(OpenForReading(Path("sub")), -1);
+  EXPECT_EQ(OpenForReading(Path("missing")), -1);
+}
+
+TEST_F(FilesTest, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {
+  std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_EQ(chdir(Path("sub").c_str()), 0);
+  EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(dir_ / "sub").string());
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(CurrentDirectory(), "/");
+  std::filesystem::current_path(before);
+}
+
+TEST(DirectoryPartTest, RunsToTheLastSlash) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"program in a folder", "/opt/ordtour/bin/ordtour", "/opt/ordtour/bin/"},
+      {"ends in a slash", "/opt/ordtour/", "/opt/ordtour/"},
+      {"file in the root", "/ordtour", "/"},
+      {"relative", "bin/ordtour", "bin/"},
+      {"no slash", "ordtour", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DirectoryPart(c.path), c.part);
+  }
+}
+
+TEST(InstalledDataDirectoryTest, EndsInASlash) {
+  std::string dir = InstalledDataDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(dir.front(), '/');
+}
+
+/* === Memory back end === */
+
+TEST(MemoryHeapTest, AllocationsTakeFromTheLargestFreeBlock) {
+  ResetMemoryPlatform({.freeMemory = 10000});
+  auto* first = static_cast<unsigned char*>(AllocateBlock(4065));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
+  EXPECT_EQ(LargestFreeBlock(), 10000u - 4065u);
+  bool zero = true;
+  for (int i = 0; i < 4065; ++i) zero = zero && first[i] == 0;
+  EXPECT_TRUE(zero);
+  first[4064] = 0xFF;  // the whole block is writable
+
+  EXPECT_EQ(AllocateBlock(10000 - 4065 + 1), nullptr);  // one byte too many
+  EXPECT_EQ(LargestFreeBlock(), 10000u - 4065u);        // a refusal takes nothing
+  EXPECT_NE(AllocateBlock(10000 - 4065), nullptr);      // exactly what is left
+  EXPECT_EQ(LargestFreeBlock(), 0u);
+
+  SetFreeMemory(80);
+  EXPECT_EQ(AllocateBlock(81), nullptr);
+  EXPECT_NE(AllocateBlock(80), nullptr);
+}
+
+TEST(MemoryStartTest, ConsoleStartUpFixesTheModeAndTakesTheAttribute) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    std::uint8_t modeAfter;
+  };
+  const Case cases[] = {
+      {"mode 0 kept", 0, 0},           {"mode 2 kept", 2, 2},     {"mode 3 kept", 3, 3},
+      {"mono mode 7 kept", 7, 7},      {"graphics 4 to 3", 4, 3}, {"mode 6 to 3", 6, 3},
+      {"graphics 0x13 to 3", 0x13, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMemoryPlatform({.videoMode = c.mode, .cursorColumn = 5, .cursorRow = 2});
+    DisplayMemory()[(2 * 80 + 5) * 2] = 'x';
+    DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x9E;  // blinking yellow on blue
+    StartPlatform();
+    EXPECT_EQ(GetVideoMode(), c.modeAfter);
+    // A mode switch blanks the display, so the attribute under the cursor is then 7.
+    EXPECT_EQ(GetConsoleTextAttr(), c.mode == c.modeAfter ? 0x1E : 0x07);
+  }
+}
+
+TEST(MemoryDisplayTest, CursorsArePerPageAndReadTheCellUnderThem) {
+  ResetMemoryPlatform();
+  SetCursorPosition(0, 79, 24);
+  SetCursorPosition(1, 3, 4);
+  DisplayMemory()[3998] = 'Z';
+  DisplayMemory()[3999] = 0x53;
+  std::uint8_t ch = 0, attr = 0, col = 0, row = 0;
+  ReadCellAtCursor(0, ch, attr);
+  EXPECT_EQ(ch, 'Z');
+  EXPECT_EQ(attr, 0x53);
+  GetCursorPosition(1, col, row);
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(row, 4);
+  SetCursorPosition(0, 0, 255);  // off the screen: reads blank
+  ReadCellAtCursor(0, ch, attr);
+  EXPECT_EQ(ch, ' ');
+  EXPECT_EQ(attr, 7);
+
+  SetVideoMode(7);
+  EXPECT_EQ(SnapshotDisplay()[3998], ' ');
+  EXPECT_EQ(SnapshotDisplay()[3999], 7);
+  GetCursorPosition(1, col, row);
+  EXPECT_EQ(col + row, 0);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(DisplayMemory()) % 16, 0u);
+}
+
+TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
+  ResetMemoryPlatform();
+  int waits = 0;
+  SetKeyWaitHook([&waits] {
+    ++waits;
+    if (waits == 2) PushKey(78, '+', 0x20);
+  });
+  PushKey(72, 0, 0x03);
+  EXPECT_EQ(ReadShiftFlags(), 0);  // nothing taken yet
+  Keystroke up = ReadKeystroke();
+  EXPECT_EQ(up.scanCode, 72);
+  EXPECT_EQ(up.character, 0);
+  EXPECT_EQ(ReadShiftFlags(), 0x03);
+  Keystroke plus = ReadKeystroke();  // queued by the hook at the second wait
+  EXPECT_EQ(plus.character, '+');
+  EXPECT_EQ(ReadShiftFlags(), 0x20);
+  EXPECT_THROW(ReadKeystroke(), KeysExhausted);
+  EXPECT_EQ(waits, 3);
+}
+
+TEST(MemoryKeyboardTest, PushKeysUsesUsScanCodes) {
+  ResetMemoryPlatform();
+  PushKeys("aA1!\\/ \r\x1b\x01");
+  const Keystroke expected[] = {{30, 'a'}, {30, 'A'}, {2, '1'},   {2, '!'},    {43, '\\'},
+                                {53, '/'}, {57, ' '}, {28, '\r'}, {1, '\x1b'}, {30, 1}};
+  ASSERT_EQ(QueuedKeys(), std::size(expected));
+  for (const Keystroke& key : expected) {
+    Keystroke got = ReadKeystroke();
+    EXPECT_EQ(got.scanCode, key.scanCode) << "character " << int{key.character};
+    EXPECT_EQ(got.character, key.character);
+  }
+}
+
+TEST(MemoryConsoleTest, DelaysMoveTheVirtualClockAndTheResetClearsEverything) {
+  ResetMemoryPlatform({.environment = {{"VEC", "SAVE1"}}});
+  Delay(30);
+  Delay(1200);
+  SoundBell();
+  SetBorderColour(4);
+  UseBiosOutput();
+  EXPECT_EQ(VirtualClockMs(), 1230u);
+  EXPECT_EQ(BellCount(), 1);
+  EXPECT_EQ(BorderColour(), 4);
+  EXPECT_TRUE(BiosOutputInUse());
+  EXPECT_EQ(GetEnvironment("VEC"), "SAVE1");
+  EXPECT_EQ(GetEnvironment("SCRN"), "");
+  EXPECT_EQ(ProgramPath(), "/opt/ordtour/bin/ordtour");
+
+  ResetMemoryPlatform();
+  EXPECT_EQ(VirtualClockMs(), 0u);
+  EXPECT_EQ(BellCount(), 0);
+  EXPECT_EQ(BorderColour(), 0);
+  EXPECT_FALSE(BiosOutputInUse());
+  EXPECT_EQ(GetEnvironment("VEC"), "");
+}
+
+}  // namespace
