@@ -34,7 +34,11 @@ struct MemoryPlatformSetup {
 };
 
 // Puts the whole platform back to a fresh machine as described; the display holds blanks
-// (space, attribute 7) and the exit chain is empty.
+// (space, attribute 7), the cursor of page 0 is where the setup puts it (the other pages' at
+// 0,0), the active page is 0 and the exit chain is empty. Blocks handed out earlier stay
+// allocated, so that state an earlier test left in a module never points at freed memory.
+// Only page 0 has cells: ReadCellAtCursor reads blank (space, 7) on other pages and off screen.
+// SetVideoMode keeps the cursor shape.
 void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
 
 /* === Keyboard === */
@@ -42,8 +46,10 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
 // Queues one keystroke with the shift-flags byte that ReadShiftFlags reports once the
 // keystroke has been taken (flags before the first key: 0).
 void PushKey(std::uint8_t scanCode, std::uint8_t character, std::uint8_t shiftFlags = 0);
-// Queues the characters of a text as the keys of a US keyboard (letters, digits, punctuation,
-// blank, Enter for '\r', Esc for '\x1b') with their scan codes.
+// Queues the characters of a text as the keys of a US keyboard with their scan codes: letters,
+// digits, punctuation (the shifted ones with left Shift held), blank, Enter for '\r' and '\n'
+// (character 13), Esc for '\x1b', Tab for '\t', Backspace for '\b', Ctrl and a letter (Ctrl
+// held) for the other characters 1-26; any other character comes with scan code 0.
 void PushKeys(std::string_view text);
 // Number of keystrokes still queued.
 std::size_t QueuedKeys();
@@ -59,6 +65,7 @@ std::array<std::uint8_t, kScreenBytes> SnapshotDisplay();
 std::uint64_t VirtualClockMs();
 // How many bells have sounded since the reset.
 int BellCount();
+// The border colour last set.
 std::uint8_t BorderColour();
 // True once UseBiosOutput has been called since the reset.
 bool BiosOutputInUse();
