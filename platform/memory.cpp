@@ -160,7 +160,7 @@ int BellCount() {
   return Bells;
 }
 
-std::uint8_t BorderColour() {
+std::uint8_t ShownBorderColour() {
   return Border;
 }
 

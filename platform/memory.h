@@ -66,7 +66,7 @@ std::uint64_t VirtualClockMs();
 // How many bells have sounded since the reset.
 int BellCount();
 // The border colour last set.
-std::uint8_t BorderColour();
+std::uint8_t ShownBorderColour();
 // True once UseBiosOutput has been called since the reset.
 bool BiosOutputInUse();
 // Sets the heap's largest free block from now on (AllocateBlock takes from it).

@@ -306,7 +306,7 @@ TEST(MemoryConsoleTest, DelaysMoveTheVirtualClockAndTheResetClearsEverything) {
   UseBiosOutput();
   EXPECT_EQ(VirtualClockMs(), 1230u);
   EXPECT_EQ(BellCount(), 1);
-  EXPECT_EQ(BorderColour(), 4);
+  EXPECT_EQ(ShownBorderColour(), 4);
   EXPECT_TRUE(BiosOutputInUse());
   EXPECT_EQ(GetEnvironment("VEC"), "SAVE1");
   EXPECT_EQ(GetEnvironment("SCRN"), "");
@@ -315,7 +315,7 @@ TEST(MemoryConsoleTest, DelaysMoveTheVirtualClockAndTheResetClearsEverything) {
   ResetMemoryPlatform();
   EXPECT_EQ(VirtualClockMs(), 0u);
   EXPECT_EQ(BellCount(), 0);
-  EXPECT_EQ(BorderColour(), 0);
+  EXPECT_EQ(ShownBorderColour(), 0);
   EXPECT_FALSE(BiosOutputInUse());
   EXPECT_EQ(GetEnvironment("VEC"), "");
 }
