@@ -1,0 +1,212 @@
+// The display as a whole: the library's start-up ("SCRN", "VEC", page 0 bound to the display
+// memory), the cursor and border operations, and the exit handler that gives the user back the
+// display as it was.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "keyboard/keyboard.h"
+#include "platform/platform.h"
+#include "screen/internal.h"
+#include "screen/screen.h"
+
+namespace {
+
+// The display as the user had it when the program started.
+struct DisplayStateRecord {
+  std::uint8_t Mode;             // video mode
+  std::uint8_t ActivePage;       // active display page
+  std::uint8_t CursorStartLine;  // cursor shape: first scan line
+  std::uint8_t CursorEndLine;    // cursor shape: last scan line
+  std::uint8_t CursorColumn;     // cursor column, 1-based
+  std::uint8_t CursorRow;        // cursor row, 1-based
+  std::uint8_t CursorAttr;       // attribute of the cell under the cursor
+};
+
+DisplayStateRecord SavedDisplay = {};       // filled at every start
+std::uint8_t BorderColour = 0;              // border colour to leave behind at exit
+ScreenPage* SavedScreen = nullptr;          // the user's page 0 record when "VEC" says SAVE
+ExitHandler PreviousExitHandler = nullptr;  // the exit chain's head before RestoreAtExit
+bool RestoreAtExitInstalled = false;        // "VEC" said SAVE and RestoreAtExit is in the chain
+bool RestoreAtExitDone = false;             // RestoreAtExit has run
+
+constexpr std::size_t kVecChars = 8;  // only the first 8 characters of "VEC" count
+constexpr std::string_view kSaveWord = "SAVE";
+constexpr std::size_t kHookNameBytes = 80;  // the heap block HookName's buffer takes
+constexpr int kHeapOverflow = 203;          // run-time error of an exhausted heap
+constexpr std::uint8_t kMonochromeMode = 7;
+
+// A new heap block, or the heap-overflow stop.
+void* AllocateOrStop(std::size_t bytes, const char* what) {
+  void* block = AllocateBlock(bytes);
+  if (block == nullptr) RunTimeError(kHeapOverflow, std::string("heap overflow (") + what + ")");
+  return block;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads an integer: leading blanks, an optional sign, then decimal digits or '$' and hex
+// digits, and nothing after them. False when the text is not such a number.
+bool ReadInteger(std::string_view text, long long& value) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  bool negative = text[at] == '-';
+  if (text[at] == '+' || text[at] == '-') ++at;
+  int base = 10;
+  if (at < text.size() && text[at] == '$') {
+    base = 16;
+    ++at;
+  }
+  if (at == text.size()) return false;
+  long long number = 0;
+  for (; at < text.size(); ++at) {
+    int digit = HexDigit(text[at]);
+    if (digit < 0 || digit >= base) return false;
+    number = number * base + digit;  // at most 8 characters: no overflow
+  }
+  value = negative ? -number : number;
+  return true;
+}
+
+}  // namespace
+
+void ResetDisplayState() {
+  SavedDisplay = {};
+  BorderColour = 0;
+  SavedScreen = nullptr;
+  PreviousExitHandler = nullptr;
+  RestoreAtExitInstalled = false;
+  RestoreAtExitDone = false;
+}
+
+void ResetScreenState() {
+  ResetPageState();
+  ResetFrameState();
+  ResetFileState();
+  ResetDisplayState();
+}
+
+/* === Start-up === */
+
+void InitScreenLibrary() {
+  InitColourMap();
+  ScreenFileDir = GetEnvironment("SCRN");
+  if (!ScreenFileDir.empty() && ScreenFileDir.back() != '/') ScreenFileDir += '/';
+  std::fill(std::begin(PageTable), std::end(PageTable), nullptr);
+  SavedScreen = nullptr;
+  SaveDisplayState();
+  PageTable[0] = reinterpret_cast<ScreenPage*>(DisplayMemory());
+  ReadVecSetting();
+  SetBorder(0);
+  MissingFileHook = nullptr;
+  // HookName's text lives in a std::string (names keep their full length); its buffer's heap
+  // block is still taken here, so a start on an exhausted heap stops as it always has.
+  AllocateOrStop(kHookNameBytes, "HookName");
+  HookName.clear();
+}
+
+void SaveDisplayState() {
+  SavedDisplay.Mode = GetVideoMode();
+  SavedDisplay.ActivePage = GetActivePage();
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  GetCursorPosition(0, column, row);
+  SavedDisplay.CursorColumn = static_cast<std::uint8_t>(column + 1);
+  SavedDisplay.CursorRow = static_cast<std::uint8_t>(row + 1);
+  GetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
+  std::uint8_t character = 0;
+  ReadCellAtCursor(0, character, SavedDisplay.CursorAttr);
+}
+
+void ReadVecSetting() {
+  std::string vec = GetEnvironment("VEC").substr(0, kVecChars);
+  if (vec.find(kSaveWord) != std::string::npos) {
+    PreviousExitHandler = GetExitHandler();
+    SetExitHandler(RestoreAtExit);
+    RestoreAtExitInstalled = true;
+    SavedScreen = static_cast<ScreenPage*>(AllocateOrStop(kPageRecordBytes, "SavedScreen"));
+    SaveCursor();
+    std::memcpy(SavedScreen, PageTable[0], kPageRecordBytes);
+    vec.erase(0, kSaveWord.size());
+  } else {
+    PreviousExitHandler = nullptr;
+  }
+  BorderColour = 0;
+  long long number = 0;
+  if (!vec.empty() && ReadInteger(vec, number)) BorderColour = static_cast<std::uint8_t>(number);
+}
+
+/* === Cursor and border === */
+
+void SaveCursor() {
+  if (PageTable[0] == nullptr) return;
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  GetCursorPosition(0, column, row);
+  PageTable[0]->SavedCol = static_cast<std::uint16_t>(column + 1);
+  PageTable[0]->SavedRow = static_cast<std::uint16_t>(row + 1);
+}
+
+void RestoreCursor(std::int16_t rowOffset) {
+  if (!CheckPage(0)) return;
+  SetCursor(PageTable[0]->SavedCol, static_cast<std::uint16_t>(PageTable[0]->SavedRow + rowOffset));
+}
+
+void SetCursor(std::uint16_t column, std::uint16_t row) {
+  std::uint8_t page = GetActivePage();
+  // Row and column as one 16-bit value, less 0101h in one step: a column of 0 borrows a row.
+  auto position = static_cast<std::uint16_t>(((row & 0xFF) << 8 | (column & 0xFF)) - 0x0101);
+  SetCursorPosition(page, static_cast<std::uint8_t>(position & 0xFF),
+                    static_cast<std::uint8_t>(position >> 8));
+}
+
+void SetBorder(std::uint8_t colour) {
+  SetBorderColour(colour);
+}
+
+/* === Restoration === */
+
+void RestoreDisplayState() {
+  UseBiosOutput();
+  std::uint8_t current = GetVideoMode();
+  if (current != SavedDisplay.Mode) {
+    // Back to monochrome: the screen shown now moves into monochrome display memory, with its
+    // colours mapped; setting the mode blanks the display, so it waits in a block meanwhile.
+    bool toMonochrome = SavedDisplay.Mode == kMonochromeMode && current != kMonochromeMode;
+    void* shown = nullptr;
+    if (toMonochrome) {
+      shown = AllocateOrStop(kPageRecordBytes, "display restoration");
+      std::memcpy(shown, PageTable[0], kPageRecordBytes);
+    }
+    SetVideoMode(SavedDisplay.Mode);
+    if (toMonochrome) {
+      PageTable[0] = reinterpret_cast<ScreenPage*>(DisplayMemory());
+      std::memcpy(PageTable[0]->Cells, shown, kPageCellBytes);
+      RemapPage(0);
+    }
+  }
+  if (SavedDisplay.ActivePage > 0) SelectActivePage(SavedDisplay.ActivePage);
+  SetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
+  SetBorder(BorderColour);
+  SetConsoleTextAttr(SavedDisplay.CursorAttr);
+  SetCursorPosition(SavedDisplay.ActivePage,
+                    static_cast<std::uint8_t>(SavedDisplay.CursorColumn - 1),
+                    static_cast<std::uint8_t>(SavedDisplay.CursorRow - 1));
+}
+
+void RestoreAtExit() {
+  if (!RestoreAtExitInstalled || RestoreAtExitDone) return;
+  RestoreAtExitDone = true;
+  SetExitHandler(PreviousExitHandler);
+  RestoreDisplayState();
+  if (SavedScreen != nullptr) {
+    std::memcpy(PageTable[0], SavedScreen, kPageRecordBytes);
+    RestoreCursor(-1);
+  }
+}
