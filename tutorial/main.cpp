@@ -1,0 +1,12 @@
+// ordtour: the animated, paged introduction to the sort program ORD.
+#include "keyboard/keyboard.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "tutorial/tutorial.h"
+
+int main() {
+  StartPlatform();
+  StartKeyboard();
+  InitScreenLibrary();
+  RunTour();
+}

@@ -1,0 +1,58 @@
+// Inside the tutorial: the tour's texts as blocks of styled text placed on a page, each checked
+// when the program is compiled, so that a text that would not fit can never be shown.
+//
+// Styled text: \001 blue, \002 green, \003 cyan, \004 red, \005 magenta, \016 yellow,
+// \017 bright white; \022 breaks the line back to the start column; '~' shows as an apostrophe.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/screen.h"
+
+// One styled text written from a column and row. The constructor runs at compile time and
+// refuses (the build fails there) a text longer than 255 bytes, an attribute byte not followed
+// by a shown character, a line break not followed by a shown character or an attribute byte, a
+// line that would pass column 80, and more lines than the rows from row to lastRow. A column
+// above 80 centres the text, whose longest line must then fit in 80 columns.
+struct TextBlock {
+  std::uint8_t column;
+  std::uint8_t row;
+  std::string_view text;
+
+  consteval TextBlock(int startColumn, int startRow, int lastRow, std::string_view styled)
+      : column(static_cast<std::uint8_t>(startColumn)),
+        row(static_cast<std::uint8_t>(startRow)),
+        text(styled) {
+    constexpr unsigned char kLineBreak = 18;
+    auto isAttribute = [](unsigned char b) { return b <= 15; };
+    auto isShown = [](unsigned char b) { return b > 15 && b != kLineBreak; };
+    if (styled.empty() || styled.size() > 255) throw "a styled text holds 1 to 255 bytes";
+    if (startColumn < 1 || startColumn > 81 || startRow < 1 || lastRow > 25 || lastRow < startRow) {
+      throw "a text starts inside the page";
+    }
+    int width = 0;
+    int lines = 1;
+    for (std::size_t i = 0; i < styled.size(); ++i) {
+      auto b = static_cast<unsigned char>(styled[i]);
+      bool last = i + 1 == styled.size();
+      auto next = last ? 0 : static_cast<unsigned char>(styled[i + 1]);
+      if (isAttribute(b) && (last || !isShown(next)))
+        throw "a shown character follows an attribute";
+      if (b == kLineBreak) {
+        if (last || next == kLineBreak) throw "a line break is followed by text";
+        ++lines;
+        width = 0;
+      }
+      if (isShown(b) && ++width > (startColumn > 80 ? 80 : 81 - startColumn)) {
+        throw "a line passes column 80";
+      }
+    }
+    if (lines > lastRow - startRow + 1) throw "more lines than rows";
+  }
+};
+
+// Writes the block on the page.
+inline void WriteBlock(std::uint8_t page, const TextBlock& block) {
+  WriteStyled(block.column, block.row, page, block.text);
+}

@@ -1,0 +1,300 @@
+// The eleven screens of explanatory text about ORD: its options (2), why a template (3), the
+// last details of the template (9), and on the dotted backdrop its sort parameters, CapsLock,
+// stepping, the command line, the configuration file and the lead-in to the review (10-17).
+//
+// Colours: cyan running text, white names of options, operations and settings, red the program
+// and its keys and warnings, green product, feature and template words and example arguments,
+// magenta files, DOS and command-line terms, yellow fields, markers and data, blue leaders.
+#include <span>
+
+#include "screen/screen.h"
+#include "tutorial/styled_text.h"
+#include "tutorial/tutorial.h"
+
+namespace {
+
+constexpr std::uint8_t kBlue = 1;
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kShade = 177;  // the texture of blank cells
+
+// How the page is prepared before the text and what becomes of its blanks afterwards.
+enum class Backdrop {
+  kCleared,   // blank page; afterwards every blank cell becomes blue texture
+  kTextured,  // page filled with the texture; afterwards every blank cell becomes texture too
+  kDotted,    // the dotted backdrop of page 5; text lines stand on it as black strips
+};
+
+struct TextScreen {
+  int number;
+  Backdrop backdrop;
+  std::span<const TextBlock> blocks;
+};
+
+constexpr TextBlock kOptionsScreen[] = {
+    {11, 4, 5,
+     "\003THE \002Varnix\003 PROGRAM, \004ORD.EXE\003, IS A GENERAL TEXT-FILE\022"
+     "SORT UTILITY WITH A NUMBER OF INTERACTIVE FEATURES.  UNLESS"},
+    {11, 6, 7,
+     "\003YOU TELL IT OTHERWISE, \004ORD\003 ASKS YOU TO CHOOSE AMONG SEVERAL\022"
+     "\017OPTIONS\003."},
+    {11, 9, 9, "\003THE \017OPTIONS\003 ARE:"},
+    {22, 11, 11, "\017SORT       \016\376 \017SORT \002THE LINES OF THE FILE"},
+    {22, 12, 12, "\017REARRANGE  \016\376 \017REARRANGE \002EACH LINE OF THE FILE"},
+    {22, 13, 13, "\017DELETE     \016\376 \017DELETE \002PORTIONS OF EACH LINE"},
+    {11, 15, 16,
+     "\003YOU MAY CHOOSE \017SORT\003 OR \017REARRANGE\003, OR BOTH OF THEM TOGETHER.\022"
+     "\017DELETE\003, HOWEVER, CAN ONLY BE CHOSEN ALONE: ONCE YOU SELECT IT,"},
+    {11, 17, 18,
+     "\003DELETING PORTIONS OF LINES IS THE ONLY THING THAT ONE RUN OF\022"
+     "\004ORD\003 WILL DO."},
+};
+
+constexpr TextBlock kTemplateWhyScreen[] = {
+    {11, 3, 5,
+     "\003IF YOU SELECT THE \017SORT\003 OPTION, A \005SORT TEMPLATE \002EDITING\022"
+     "\003DISPLAY WILL APPEAR.  THE LOGIC BEHIND THIS DISPLAY IS\022"
+     "AS FOLLOWS:"},
+    {11, 7, 9,
+     "\003BATCH SORTING PROGRAMS, SUCH AS THE \"\004SORT\003\" PROGRAM OF \005DOS\003,\022"
+     "NEED TO BE TOLD THE FIRST AND THE LAST COLUMN TO SORT BY ON\022"
+     "THE COMMAND LINE."},
+    {11, 11, 13,
+     "\003COUNTING CHARACTER POSITIONS TO FIND THOSE COLUMNS IS TEDIOUS\022"
+     "AND EASY TO GET WRONG.  WORSE, THE PARTS OF A LINE THAT YOU\022"
+     "WANT TO SORT BY MAY LIE FAR APART, AND THEY MAY NOT STAND IN"},
+    {11, 14, 16,
+     "\003THE ORDER IN WHICH THEY SHOULD BE COMPARED: A DATE, FOR\022"
+     "EXAMPLE, IS OFTEN WRITTEN WITH THE MONTH FIRST AND THE YEAR\022"
+     "LAST.  BRINGING SUCH PARTS TOGETHER FOR A SORT USUALLY TAKES"},
+    {11, 17, 17, "\003A SPECIAL PROGRAM, WRITTEN FOR THAT ONE KIND OF FILE."},
+    {11, 20, 22,
+     "\004ORD\003 LETS YOU CREATE A \"\002TEMPLATE\003\" THAT REARRANGES EACH LINE\022"
+     "OF THE FILE, EITHER TEMPORARILY, JUST FOR SORTING, OR\022"
+     "PERMANENTLY, IN THE \005OUTPUT FILE\003."},
+};
+
+constexpr TextBlock kTemplateDetailsScreen[] = {
+    {10, 4, 6,
+     "\003A PAIR OF IDENTICAL DIGITS, THE \016BEGIN-END MARKERS\003, MARKS THE\022"
+     "FIRST AND THE LAST COLUMN OF EACH FIELD; A FIELD THAT IS ONLY ONE\022"
+     "COLUMN WIDE TAKES A SINGLE DIGIT.  FOR FIELDS THAT ARE TO BE"},
+    {10, 7, 8,
+     "\003RIGHT-JUSTIFIED FOR SORTING OR REARRANGEMENT, TYPE THE LETTERS\022"
+     "~\016A\003~ TO ~\016I\003~ IN PLACE OF THE DIGITS ~\0161\003~ TO ~\0169\003~."},
+    {10, 10, 12,
+     "\003PARTS OF THE LINE THAT LIE OUTSIDE EVERY PAIR OF MARKERS ARE NOT\022"
+     "LOST: A \017REARRANGEMENT\003 MOVES THEM TO THE END OF THE LINE, AND THE\022"
+     "\017SORT\003 SIMPLY IGNORES THEM.  A \017DELETION\003 WORKS THE OTHER WAY ROUND:"},
+    {10, 13, 14,
+     "\003THE UNMARKED PARTS STAY, AND ONLY THE MARKED RANGES ARE REMOVED\022"
+     "FROM EACH LINE."},
+    {10, 16, 17,
+     "\003WHEN YOU HAVE EDITED THE TEMPLATES, PRESS \004Enter\003 OR \004DownArrow\003 TO\022"
+     "SEE THE EFFECT OF THE MARKERS ON A SAMPLE LINE OF THE \005INPUT FILE\003;"},
+    {10, 18, 19,
+     "\003PRESS \004UpArrow\003 TO GO BACK AND \002RE-EDIT\003 THE \002TEMPLATE\003.  IF YOU\022"
+     "LEAVE THE TEMPLATE BLANK, YOU CAN RETURN TO \005DOS\003 AT ONCE."},
+};
+
+constexpr TextBlock kParametersScreen[] = {
+    {11, 6, 7,
+     "\003WHEN THE \017SORT\003 OPTION IS SELECTED, SEVERAL \017SORT PARAMETERS\003 WILL\022"
+     "BE ASKED FOR:"},
+    {15, 9, 9, "\017IGNORE CASE"},
+    {33, 9, 9, "\005\376 \003CONVERT TO UPPERCASE BEFORE SORTING FILE"},
+    {15, 10, 10, "\017REMOVE BLANKS"},
+    {33, 10, 10, "\005\376 \003REMOVE MULTIPLE BLANKS ONLY, NONE, OR ALL"},
+    {15, 11, 11, "\017SORT ORDER"},
+    {33, 11, 11, "\005\376 \017SORT\003 INTO INCREASING OR DECREASING ORDER"},
+    {15, 12, 12, "\017REARRANGE"},
+    {33, 12, 12, "\005\376 \017REARRANGE\003 EACH LINE OF THE OUTPUT FILE"},
+    {15, 13, 13, "\017TRAILING BLANKS"},
+    {33, 13, 13, "\005\376 \003REMOVE EXTRA BLANKS AT THE ENDS OF LINES"},
+    {11, 15, 16,
+     "\003IF YOU HAVE ALSO SELECTED THE \017REARRANGE\003 OPTION, YOU MAY EDIT A\022"
+     "SECOND \002TEMPLATE\003 THAT GIVES THE ORDER OF THE FIELDS IN THE LINES"},
+    {11, 17, 18,
+     "\003OF THE \005OUTPUT FILE\003.  WITHOUT ONE, THE OUTPUT LINES TAKE THE FORM\022"
+     "GIVEN BY THE \002SORT TEMPLATE\003."},
+};
+
+constexpr TextBlock kCapsLockScreen[] = {
+    {10, 6, 8,
+     "\003BEFORE YOU START A SORT, MAKE SURE THAT \004CapsLock\003 IS OFF.\022"
+     "IT IS NOT A MATTER OF UPPER OR LOWER CASE: \004CapsLock\003 TELLS \004ORD\022"
+     "\003WHAT TO SHOW ON THE SCREEN WHILE IT WORKS."},
+    {10, 10, 12,
+     "\003WITH \004CapsLock\003 ON, \004ORD\003 SHOWS EVERY LINE OF THE \005INPUT FILE\003 AS "
+     "IT\022"
+     "IS READ AND AGAIN AS IT HAS BEEN REARRANGED, AND DURING THE \017SORT\022"
+     "\003ITSELF IT SHOWS THE TWO LINES BEING COMPARED AT EVERY SINGLE"},
+    {10, 13, 14,
+     "\003COMPARISON.  ALL THAT WRITING TO THE SCREEN MAKES THE SORT FAR\022"
+     "\004TOO\003 SLOW FOR EVERYDAY USE."},
+    {10, 16, 18,
+     "\003THE DISPLAY HAS ITS USE, THOUGH: WITH A LARGE FILE, TURN \004CapsLock\022"
+     "\003ON WHILE THE FILE IS BEING READ TO CHECK THAT YOUR \002TEMPLATE\003 PICKS\022"
+     "OUT THE RIGHT FIELDS, THEN TURN IT OFF AGAIN BEFORE THE SORT"},
+    {10, 19, 19, "\003BEGINS."},
+};
+
+constexpr TextBlock kSteppingScreen[] = {
+    {11, 4, 6,
+     "\003IF YOU PRESS A \004NumberKey\003 WHILE THE \005INPUT FILE\003 IS BEING READ,\022"
+     "\004ORD\003 PAUSES AND LETS YOU WATCH IT BUILD EACH \017SORT LINE\003, STEP BY\022"
+     "STEP.  EACH PRESS OF A NUMBER KEY COPIES ONE MORE FIELD INTO"},
+    {11, 7, 9,
+     "\003THE \017SORT STRING\003, AND THE SCREEN SHOWS THE RANGE OF COLUMNS\022"
+     "BEING COPIED, THE INPUT LINE AS IT WAS READ WITH THE NEXT\022"
+     "FIELD HIGHLIGHTED, AND THE WHOLE SORT STRING SO FAR."},
+    {11, 11, 12,
+     "\003PRESSING ANY OTHER KEY EXCEPT \004Esc\003 ENDS THESE PAUSES: \004ORD\003 THEN\022"
+     "READS ON WITHOUT STOPPING UNTIL YOU PRESS A NUMBER KEY AGAIN."},
+    {11, 17, 19,
+     "\016IF YOU PRESS \004Esc\016, WATCH OUT!\003  \004ORD\003 WILL \004ABORT\003 IMMEDIATELY,\022"
+     "WITHOUT OFFERING YOU ANY OTHER OPTIONS.  SO DO NOT PRESS \004Esc\022"
+     "\003DURING A SORT UNLESS YOU REALLY MEAN TO QUIT."},
+};
+
+constexpr TextBlock kCommandLineScreen[] = {
+    {11, 3, 5,
+     "\003IF YOU TYPE \"\004ORD\003\" AT THE \005DOS\003 PROMPT, THE PROGRAM FIRST SHOWS\022"
+     "A SUMMARY OF WHAT IT CAN DO.  AFTER YOU PRESS A KEY, IT ASKS\022"
+     "FOR THE NAMES OF THE \005INPUT FILE\003 AND THE \005OUTPUT FILE\003."},
+    {11, 8, 10,
+     "\003IF YOU TYPE \"\004ORD \002filename.ext\003\", \004ORD\003 TAKES \002filename.ext\003 "
+     "AS\022"
+     "THE \005INPUT FILE\003 AND ASKS ONLY FOR THE \005OUTPUT FILE\003.  YOU MAY\022"
+     "ALSO GIVE BOTH NAMES ON THE \005DOS COMMAND LINE\003, THE INPUT FILE"},
+    {11, 11, 12,
+     "\003FIRST:\022"
+     "        \004ORD \002filename.ext outfile.ext"},
+    {11, 14, 16,
+     "\003YOUR TEMPLATES AND ANSWERS CAN BE SAVED IN A \005CONFIGURATION FILE\003.\022"
+     "ITS NAME MUST BE THE LAST OF THE \005COMMAND-LINE PARAMETERS\003, AND IT\022"
+     "MUST INCLUDE \016/S\003 IN FRONT, AS IN \016/S\002tempfile.cfg\003:"},
+    {11, 17, 18,
+     "\003        \004ORD \002filename.ext outfile.ext \016/S\002tempfile.cfg\022"
+     "\003(\016/S\003 = \002SAVE\003)"},
+    {11, 20, 22,
+     "\003WITH \016/R\003 IN THE \005PARAMETER STRING\003, \004ORD\003 READS THE CONFIGURATION\022"
+     "FILE NAMED AS THE LAST PARAMETER:\022"
+     "        \004ORD \002filename.ext outfile.ext \016/R\002tempfile.cfg"},
+};
+
+constexpr TextBlock kConfigurationScreen[] = {
+    {7, 2, 3,
+     "\003THE FOLLOWING ENTRIES OF A \005CONFIGURATION FILE\003 ARE \002TRIBOOLEANS\003: EACH\022"
+     "ONE HOLDS ONE OF THE THREE VALUES \"\017YEP\003\", \"\017NOPE\003\" OR \"\017ZIP\003\"."},
+    {7, 4, 5,
+     "\003\"\017ZIP\003\" IS THE UNDEFINED STATE: FOR AN ENTRY SET TO \"\017ZIP\003\", \004ORD\022"
+     "\003PROMPTS YOU FOR THE SETTING WHEN IT RUNS."},
+    {11, 7, 7, "\017INC\001\371\371>> \017INCREASING SORT ORDER"},
+    {11, 8, 8, "\017DEL\001\371\371>> \017DELETE OPTION SELECTED"},
+    {11, 9, 9, "\017DEF\001\371\371>> \017DEFINED TEMPLATE PRESENT"},
+    {11, 10, 10, "\017REA\001\371\371>> \017REARRANGE OPTION SELECTED"},
+    {11, 11, 11, "\017ORD\001\371\371>> \017SORT OPTION SELECTED"},
+    {11, 12, 12, "\017STR\001..>> \017STRIP TRAILING ENABLED"},
+    {11, 13, 13, "\017NEW\001\371\371>> \017NEW TEMPLATE ENABLED"},
+    {11, 14, 14, "\017USE\001\371\371>> \017USE SORT TEMPLATE FOR REARRANGEMENT"},
+    {11, 15, 15, "\017CAS\001\371\371>> \017CASE TRANSFORMATION (LOWER TO UPPER)"},
+    {11, 16, 16, "\017IGN\001\371\371>> \017IGNORE BLANKS"},
+    {11, 17, 17, "\017REM\001\371\371>> \017REMOVE MULTIPLE BLANKS"},
+    {7, 19, 21,
+     "\017RMBLSTR\003 HOLDS A NUMBER, THE CHOICE OF BLANK REMOVAL:\022"
+     "        \0160=NONE  1=SINGLE  2=MULTIPLE\022"
+     "\017OVW\003 AND \017STG\003 ARE \005BOOLEAN\003 ENTRIES: THEY ARE EITHER SET OR NOT."},
+    {11, 22, 22, "\017RMBLSTR\001\371\371>> \017LENGTH OF BLANK FLAG STRING"},
+    {11, 23, 23, "\017STG\001......>> \017STRING TAGS ALREADY DEFINED"},
+    {11, 24, 24, "\017OVW\001\371\371\371\371\371\371>> \017OVERWRITING INPUT FILE ENABLED"},
+};
+
+constexpr TextBlock kDeleteOnlyScreen[] = {
+    {10, 3, 4,
+     "\003THE \017DELETE\003 RANGE OPTION IS OFFERED ONLY WHEN YOU HAVE CHOSEN\022"
+     "NEITHER \017SORT\003 NOR \017REARRANGE\003.  THE ORDER IN WHICH THE OPERATIONS"},
+    {10, 5, 6,
+     "\003ARE CARRIED OUT MATTERS, AND \004ORD\003 DOES NOT CHECK FOR COMBINATIONS\022"
+     "THAT WOULD WORK AGAINST EACH OTHER."},
+    {10, 10, 10, "\004It is \017NOT\004 recommended that you attempt to circumvent this!"},
+    {10, 12, 13,
+     "\003A \017DELETION\003 CAN WORK ON EVERY LINE OF THE FILE, OR ONLY ON THE\022"
+     "LINES THAT CONTAIN ANY OF 6 SEARCH STRINGS.  THE SEARCH STRINGS"},
+    {10, 14, 15,
+     "\003ARE DEFINED IN THE \005CONFIGURATION FILE\003 OR EDITED WITH THE\022"
+     "\002TavoWindow\003 EDITING FACILITY."},
+    {10, 17, 18,
+     "\004ORD\003 REMOVES EITHER THE RANGES BETWEEN THE \016COLUMN TAGS\003 THAT YOU SET\022"
+     "IN A \017DELETION\003 \002TEMPLATE\003, OR EVERY OCCURRENCE OF THE SEARCH"},
+    {10, 19, 20,
+     "\003STRINGS.  THE SWITCHES \004/S\003 AND \004/R\003 SAVE AND READ THE SETTINGS OF A\022"
+     "\017DELETION\003 AS WELL, BUT THE \005CONFIGURATION FILE\003 MUST STILL KEEP"},
+    {10, 21, 21,
+     "\003THE RULE: \017DELETE\003 ALONE, WITH NEITHER \017SORT\003 NOR \017REARRANGE\003."},
+};
+
+constexpr TextBlock kConfigurationUsesScreen[] = {
+    {11, 5, 6,
+     "\003WITH SEVERAL DIFFERENTLY NAMED \005CONFIGURATION FILES\003, \004ORD\022"
+     "\003BECOMES A VERY EFFICIENT TOOL.  WHEREVER A TRIBOOLEAN ENTRY IS"},
+    {11, 7, 9,
+     "\003NOT \"\017ZIP\003\", \004ORD\003 DOES NOT PROMPT YOU FOR IT: IT SIMPLY REPEATS\022"
+     "THE OPERATIONS THAT WERE RECORDED WHEN THE CONFIGURATION FILE\022"
+     "WAS CREATED."},
+    {11, 12, 14,
+     "\005BATCH FILES\003 THAT CALL \004ORD\003 WITH THE RIGHT CONFIGURATION FILE\022"
+     "CAN CONVERT STANDARD \005TEXT FILES\003 FROM ONE FORMAT TO ANOTHER\022"
+     "WITHOUT A SINGLE QUESTION, AND SAVE A GREAT DEAL OF TIME."},
+    {11, 18, 20,
+     "\003EXPERIMENT WITH THE ENTRIES OF A CONFIGURATION FILE: SET THEM\022"
+     "TO \"\017ZIP\003\" WHERE YOU WANT \004ORD\003 TO ASK YOU, AND TO \"\017YEP\003\" OR\022"
+     "\"\017NOPE\003\" WHERE YOU WANT IT TO GO AHEAD WITHOUT ASKING."},
+};
+
+constexpr TextBlock kReviewLeadInScreen[] = {
+    {11, 5, 6,
+     "\003BEFORE YOU RETURN TO \005DOS\003, TAKE A FEW MOMENTS TO REVIEW THE\022"
+     "PRINCIPLES OF \002TEMPLATE\003 CREATION..."},
+};
+
+// Every text screen in the order of the tour.
+constexpr TextScreen kTextScreens[] = {
+    {2, Backdrop::kCleared, kOptionsScreen},
+    {3, Backdrop::kCleared, kTemplateWhyScreen},
+    {9, Backdrop::kTextured, kTemplateDetailsScreen},
+    {10, Backdrop::kDotted, kParametersScreen},
+    {11, Backdrop::kDotted, kCapsLockScreen},
+    {12, Backdrop::kDotted, kSteppingScreen},
+    {13, Backdrop::kDotted, kCommandLineScreen},
+    {14, Backdrop::kDotted, kConfigurationScreen},
+    {15, Backdrop::kDotted, kDeleteOnlyScreen},
+    {16, Backdrop::kDotted, kConfigurationUsesScreen},
+    {17, Backdrop::kDotted, kReviewLeadInScreen},
+};
+
+void PrepareBackdrop(Backdrop backdrop) {
+  switch (backdrop) {
+    case Backdrop::kCleared:
+      FillBlock(1, 1, 80, 25, kDrawingPage, kWhite, ' ');
+      break;
+    case Backdrop::kTextured:
+      FillBlock(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
+      break;
+    case Backdrop::kDotted:
+      CopyPage(kDottedPage, kDrawingPage);
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawTextScreen(int screen) {
+  for (const TextScreen& page : kTextScreens) {
+    if (page.number != screen) continue;
+    PrepareBackdrop(page.backdrop);
+    for (const TextBlock& block : page.blocks) WriteBlock(kDrawingPage, block);
+    if (page.backdrop != Backdrop::kDotted) {
+      FillBlanks(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
+    }
+  }
+}

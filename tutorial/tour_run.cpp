@@ -1,0 +1,89 @@
+// Test support: runs the tour on the memory back end and records every key wait.
+#include "tutorial/tour_run.h"
+
+#include <gtest/gtest.h>
+
+#include "keyboard/keyboard.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "tutorial/tutorial.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kUserColumn = 9;  // 0-based, as the BIOS counts
+constexpr std::uint8_t kUserRow = 4;
+
+// Restores the current directory when a run leaves its scope.
+class DirectoryGuard {
+ public:
+  explicit DirectoryGuard(const std::optional<fs::path>& directory) {
+    if (!directory) return;
+    saved_ = fs::current_path();
+    fs::current_path(*directory);
+  }
+  ~DirectoryGuard() {
+    if (saved_) fs::current_path(*saved_);
+  }
+  DirectoryGuard(const DirectoryGuard&) = delete;
+  DirectoryGuard& operator=(const DirectoryGuard&) = delete;
+
+ private:
+  std::optional<fs::path> saved_;
+};
+
+}  // namespace
+
+TourRun::TourRun() {
+  setup.cursorColumn = kUserColumn;
+  setup.cursorRow = kUserRow;
+  setup.environment["SCRN"] = fs::path(KEY_SUMMARY_FILE).parent_path().string();
+  // A user's screen that no picture of the tour can be mistaken for.
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    userScreen[cell * 2] = static_cast<std::uint8_t>('a' + cell % 26);
+    userScreen[cell * 2 + 1] = static_cast<std::uint8_t>(0x17 + cell % 3);
+  }
+}
+
+void TourRun::Start() {
+  waits.clear();
+  exitCode = -1;
+  ResetMemoryPlatform(setup);
+  std::copy(userScreen.begin(), userScreen.end(), DisplayMemory());
+  ResetKeyboardState();
+  ResetScreenState();
+  StartPlatform();
+  StartKeyboard();
+  InitScreenLibrary();
+}
+
+void TourRun::Run() {
+  DirectoryGuard inDirectory(currentDirectory);
+  SetKeyWaitHook([this] {
+    waits.push_back({SnapshotDisplay(), VirtualClockMs()});
+    if (onWait) onWait();
+  });
+  try {
+    RunTour();
+  } catch (const ProgramEnded& end) {
+    exitCode = end.exitCode;
+  } catch (const KeysExhausted&) {
+    exitCode = -2;
+  }
+  SetKeyWaitHook({});
+}
+
+void TourRun::ExpectUserScreenBack() const {
+  EXPECT_EQ(ScreenPicture(SnapshotDisplay()), ScreenPicture(userScreen));
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  GetCursorPosition(0, column, row);
+  EXPECT_EQ(column, kUserColumn);
+  EXPECT_EQ(row, kUserRow - 1) << "the cursor goes one row above the user's";
+  std::uint8_t startLine = 0;
+  std::uint8_t endLine = 0;
+  GetCursorShape(startLine, endLine);
+  EXPECT_EQ(startLine, 6) << "the cursor is shown again in the colour shape";
+  EXPECT_EQ(endLine, 7);
+}

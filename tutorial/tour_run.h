@@ -1,0 +1,40 @@
+// Test support: one run of the whole tour on the memory back end, from a fresh machine that
+// shows a known user screen, with the display and the virtual clock taken at every key wait.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/memory.h"
+#include "tutorial/screen_image.h"
+
+struct KeyWait {
+  ScreenImage display;    // what the user sees while the program waits
+  std::uint64_t clockMs;  // the virtual clock at that moment
+};
+
+struct TourRun {
+  // The machine: "SCRN" names the folder of the built key summary, the user's cursor stands at
+  // column 10, row 5 (1-based).
+  MemoryPlatformSetup setup;
+  // The current directory during the run; none keeps the test's own.
+  std::optional<std::filesystem::path> currentDirectory;
+  // Called at every key wait once the display has been taken; it may push the key to read.
+  std::function<void()> onWait;
+
+  std::vector<KeyWait> waits;  // one entry per key wait, in order
+  int exitCode = -1;           // the code the program ended with; -2 when it ran out of keys
+  ScreenImage userScreen{};    // the screen the user had before the tour
+
+  TourRun();
+  // Puts the whole machine back to a fresh start with the user's screen on the display;
+  // keys pushed afterwards wait in the keyboard buffer for the tour.
+  void Start();
+  // Runs the tour to its end (Start first).
+  void Run();
+  // The user's screen is back, the cursor one row above its start row and visible.
+  void ExpectUserScreenBack() const;
+};

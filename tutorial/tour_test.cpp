@@ -1,0 +1,247 @@
+// The whole tour on the memory back end: the screens at every key wait against their golden
+// images, both ways out, the key-summary file, the delays of the animations.
+//
+// Run with --update-golden to rewrite testdata/screenNN.img from the tour as it now runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyboard/keyboard.h"
+#include "platform/memory.h"
+#include "screen/screen.h"
+#include "tutorial/screen_image.h"
+#include "tutorial/tour_run.h"
+#include "tutorial/tutorial.h"
+
+namespace fs = std::filesystem;
+
+bool UpdateGolden = false;  // set by --update-golden: write the goldens instead of comparing
+
+namespace {
+
+std::string GoldenPath(int screen) {
+  std::string number = std::to_string(screen);
+  if (number.size() < 2) number.insert(0, 1, '0');
+  return std::string(TESTDATA_DIR) + "screen" + number + ".img";
+}
+
+std::optional<ScreenImage> ReadImage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != kScreenBytes) return std::nullopt;
+  ScreenImage image{};
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(bytes[i]);
+  return image;
+}
+
+void WriteImage(const std::string& path, const ScreenImage& image) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// Compares a screen with the image in a file, showing both as pictures when they differ.
+void ExpectScreenIs(const ScreenImage& shown, const std::string& path) {
+  std::optional<ScreenImage> expected = ReadImage(path);
+  ASSERT_TRUE(expected.has_value()) << "no 4000-byte screen image at " << path;
+  EXPECT_EQ(ScreenPicture(shown), ScreenPicture(*expected)) << "against " << path;
+}
+
+ScreenImage AllZero() {
+  return ScreenImage{};
+}
+
+// Keys other than Esc, as the BIOS gives them, for the page breaks of a whole tour: every kind
+// of key goes on like a letter does.
+void PushAssortedKeys(int count) {
+  const Keystroke keys[] = {
+      {57, ' '}, {59, 0}, {72, 0}, {28, 13}, {30, 'a'}, {115, 0}, {81, 0}, {2, '1'},
+  };
+  for (int i = 0; i < count; ++i) {
+    const Keystroke& key = keys[i % std::size(keys)];
+    PushKey(key.scanCode, key.character);
+  }
+}
+
+class TourTest : public ::testing::Test {
+ protected:
+  TourRun run;
+};
+
+TEST_F(TourTest, EveryScreenAtItsKeyWaitMatchesItsImage) {
+  run.Start();
+  PushAssortedKeys(19);
+  PushKeys("\x1b");  // Esc at the final prompt goes on like any key
+  run.Run();
+
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.waits.size(), 20u) << "19 page breaks and the final prompt";
+  for (int screen = 1; screen <= 20; ++screen) {
+    SCOPED_TRACE("screen " + std::to_string(screen));
+    const ScreenImage& shown = run.waits[screen - 1].display;
+    if (screen == 8) {
+      ExpectScreenIs(shown, KEY_SUMMARY_FILE);  // the built key summary, loaded unchanged
+    } else if (UpdateGolden) {
+      WriteImage(GoldenPath(screen), shown);
+    } else {
+      ExpectScreenIs(shown, GoldenPath(screen));
+    }
+  }
+  EXPECT_EQ(QueuedKeys(), 0u);
+  run.ExpectUserScreenBack();
+}
+
+TEST_F(TourTest, AnimationsTakeTheirDelaysAndNothingElseWaits) {
+  run.Start();
+  PushAssortedKeys(20);
+  run.Run();
+  ASSERT_EQ(run.waits.size(), 20u);
+
+  const std::uint64_t title = 59 * kTitleFrameMs + 41 * 10;  // phases A-D, then E
+  EXPECT_EQ(run.waits[0].clockMs, title);
+  EXPECT_EQ(run.waits[18].clockMs, title) << "screens 2-19 are shown without delay";
+  EXPECT_EQ(run.waits[19].clockMs - run.waits[18].clockMs, 750u + 21 * 15 + 25)
+      << "the band rises in 21 rows, then the prompt";
+  EXPECT_EQ(VirtualClockMs() - run.waits[19].clockMs, 25u * 15) << "the wipe, one row a step";
+}
+
+TEST_F(TourTest, ClosingEndsOnTheTitlePictureWithThePrompt) {
+  run.Start();
+  PushAssortedKeys(20);
+  run.Run();
+  ASSERT_EQ(run.waits.size(), 20u);
+
+  // Page 7 keeps the title picture as it stood before the animation: the notice still blue.
+  ScreenImage picture{};
+  std::copy(std::begin(PageTable[kPicturePage]->Cells), std::end(PageTable[kPicturePage]->Cells),
+            picture.begin());
+  EXPECT_EQ(picture[(24 * 80 + 7) * 2 + 1], 1) << "notice line blue on page 7";
+
+  // Screen 20 at the final key is page 7 cell for cell, but for the two halves of the prompt.
+  ScreenImage expected = picture;
+  auto put = [&](int column, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      expected[(column - 1 + i) * 2] = static_cast<std::uint8_t>(text[i]);
+      expected[(column - 1 + i) * 2 + 1] = 15;
+    }
+  };
+  put(2, "PRESS ANY KEY");
+  put(61, "TO RETURN TO DOS");
+  for (int column = 74; column <= 76; ++column) expected[(column - 1) * 2 + 1] = 5;
+  EXPECT_EQ(ScreenPicture(run.waits[19].display), ScreenPicture(expected));
+}
+
+TEST_F(TourTest, EscAtEachPageBreakPutsTheUserScreenBackAtOnce) {
+  for (int pageBreak = 1; pageBreak <= 19; ++pageBreak) {
+    SCOPED_TRACE("Esc at page break " + std::to_string(pageBreak));
+    TourRun escRun;
+    // Each key is typed at its break: Esc at this one, a letter at those before.
+    escRun.onWait = [&escRun, pageBreak] {
+      PushKeys(static_cast<int>(escRun.waits.size()) == pageBreak ? "\x1b" : "n");
+    };
+    escRun.Start();
+    escRun.Run();
+
+    EXPECT_EQ(escRun.exitCode, 0);
+    ASSERT_EQ(static_cast<int>(escRun.waits.size()), pageBreak) << "no key read after Esc";
+    const ScreenImage& shown = escRun.waits.back().display;
+    if (pageBreak == 8) {
+      ExpectScreenIs(shown, KEY_SUMMARY_FILE);
+    } else if (!UpdateGolden) {
+      ExpectScreenIs(shown, GoldenPath(pageBreak));
+    }
+    EXPECT_EQ(VirtualClockMs(), escRun.waits.front().clockMs) << "no closing animation";
+    escRun.ExpectUserScreenBack();
+  }
+}
+
+TEST_F(TourTest, EscTypedDuringTheTitleEndsTheTourAtScreenOne) {
+  run.Start();
+  PushKeys("\x1b");  // waiting in the keyboard buffer before the title starts
+  run.Run();
+
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.waits.size(), 1u);
+  if (!UpdateGolden) ExpectScreenIs(run.waits[0].display, GoldenPath(1));
+  run.ExpectUserScreenBack();
+}
+
+// Screen 8 and the screen after it, for each way the key-summary file may be found or not.
+TEST(KeySummaryFileTest, MissingShortAndFoundFiles) {
+  const fs::path root =
+      fs::temp_directory_path() / ("ordtour-summary-" + std::to_string(std::random_device{}()));
+  fs::remove_all(root);
+  fs::create_directories(root / "scrn");
+  fs::create_directories(root / "work" / "here");
+  const fs::path builtDir = fs::path(KEY_SUMMARY_FILE).parent_path();
+
+  ScreenImage pattern{};
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<std::uint8_t>(i * 7 + 1);
+
+  enum class Scrn { kFile, kShortFile, kEmpty };
+  struct Case {
+    const char* name;
+    Scrn scrn;
+    bool programBesideBuiltFile;
+    std::optional<ScreenImage> expected;  // nullopt: the built key summary
+  };
+  const Case cases[] = {
+      {"missing everywhere: screen 8 is black", Scrn::kEmpty, false, AllZero()},
+      {"shorter than 4000 bytes: nothing loaded", Scrn::kShortFile, false, AllZero()},
+      {"found through SCRN, before the program's folder", Scrn::kFile, true, pattern},
+      {"found beside the program", Scrn::kEmpty, true, std::nullopt},
+  };
+  const std::string installed = InstalledDataDirectory() + kKeySummaryFile;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root / "scrn" / kKeySummaryFile);
+    if (c.scrn == Scrn::kFile) WriteImage((root / "scrn" / kKeySummaryFile).string(), pattern);
+    if (c.scrn == Scrn::kShortFile) {
+      std::ofstream(root / "scrn" / kKeySummaryFile, std::ios::binary)
+          .write(reinterpret_cast<const char*>(pattern.data()), 3999);
+    }
+    if (!c.programBesideBuiltFile && FileExists(installed)) {
+      GTEST_SKIP() << "an installed " << installed << " would be found";
+    }
+
+    TourRun summaryRun;
+    summaryRun.setup.environment["SCRN"] = (root / "scrn").string();
+    summaryRun.setup.programPath = c.programBesideBuiltFile ? (builtDir / "ordtour").string()
+                                                            : (root / "bin" / "ordtour").string();
+    summaryRun.currentDirectory = root / "work" / "here";
+    summaryRun.Start();
+    PushAssortedKeys(9);
+    PushKeys("\x1b");
+    summaryRun.Run();
+
+    ASSERT_EQ(summaryRun.waits.size(), 10u) << "the tour goes on after screen 8";
+    EXPECT_EQ(summaryRun.exitCode, 0);
+    if (c.expected) {
+      EXPECT_EQ(ScreenPicture(summaryRun.waits[7].display), ScreenPicture(*c.expected));
+    } else {
+      ExpectScreenIs(summaryRun.waits[7].display, KEY_SUMMARY_FILE);
+    }
+    if (!UpdateGolden) ExpectScreenIs(summaryRun.waits[8].display, GoldenPath(9));
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--update-golden") UpdateGolden = true;
+  }
+  return RUN_ALL_TESTS();
+}
