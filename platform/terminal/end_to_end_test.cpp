@@ -1,0 +1,610 @@
+// End-to-end tests of the terminal back end: the probe program runs on a pty, its output goes
+// into libvterm (an in-process terminal emulator), and the tests read back what that terminal
+// shows, cell by cell, in each colour tier; they also type keys and send signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+/* === Expected looks, stated independently of the code under test === */
+
+constexpr std::uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr int kXterm256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct TierCase {
+  const char* name;
+  ColourTier tier;
+  std::map<std::string, std::string> environment;  // empty value: unset
+};
+
+const TierCase kTiers[] = {
+    {"24-bit",
+     ColourTier::kTrueColour,
+     {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"NO_COLOR", ""}}},
+    {"256", ColourTier::k256, {{"TERM", "xterm-256color"}, {"COLORTERM", ""}, {"NO_COLOR", ""}}},
+    {"16", ColourTier::k16, {{"TERM", "xterm"}, {"COLORTERM", ""}, {"NO_COLOR", ""}}},
+    {"monochrome by NO_COLOR",
+     ColourTier::kMonochrome,
+     {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"NO_COLOR", "1"}}},
+    {"monochrome by a terminal without colours",
+     ColourTier::kMonochrome,
+     {{"TERM", "vt100"}, {"COLORTERM", ""}, {"NO_COLOR", ""}}},
+};
+
+const std::map<std::string, std::string> kDefaultEnvironment = kTiers[0].environment;
+
+bool SameColour(const VTermColor& got, int pc, ColourTier tier) {
+  switch (tier) {
+    case ColourTier::kTrueColour:
+      return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == (kPalette[pc] >> 16) &&
+             got.rgb.green == ((kPalette[pc] >> 8) & 0xFF) && got.rgb.blue == (kPalette[pc] & 0xFF);
+    case ColourTier::k256:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kXterm256[pc];
+    case ColourTier::k16:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kAnsi[pc];
+    case ColourTier::kMonochrome:
+      return false;
+  }
+  return false;
+}
+
+/* === The probe on a pty, seen through libvterm === */
+
+struct Session {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int master = -1;
+  pid_t pid = -1;
+  int status = -1;
+  bool altScreen = false;
+  bool cursorVisible = true;
+  int cursorShape = 0;
+  bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
+  bool closed = false;
+  std::string output;  // everything the probe wrote
+  std::string logPath;
+
+  static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Session*>(user);
+    if (prop == VTERM_PROP_ALTSCREEN) self->altScreen = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
+    return 1;
+  }
+
+  void Start(const std::string& page, const std::map<std::string, std::string>& environment,
+             int columns = 80, int rows = 25) {
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, OnProperty,
+                                                   nullptr, nullptr, nullptr, nullptr};
+    vt = vterm_new(rows, columns);
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+    Feed("user screen\r\n");
+    logPath = ::testing::TempDir() + "probe_" + std::to_string(getpid()) + "_" + page + ".log";
+    std::remove(logPath.c_str());
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      for (const auto& [name, value] : environment) {
+        if (value.empty())
+          unsetenv(name.c_str());
+        else
+          setenv(name.c_str(), value.c_str(), 1);
+      }
+      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), logPath.c_str(), nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+  }
+
+  ~Session() {
+    if (pid > 0 && status == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    if (vt != nullptr) vterm_free(vt);
+    if (!logPath.empty()) std::remove(logPath.c_str());
+  }
+
+  void Feed(std::string_view bytes) {
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    char answer[256];
+    std::size_t length;
+    while ((length = vterm_output_read(vt, answer, sizeof answer)) > 0)
+      Type(std::string(answer, length));
+  }
+
+  void Type(const std::string& bytes) {
+    if (master >= 0 && !closed) {
+      ssize_t ignored = write(master, bytes.data(), bytes.size());
+      (void)ignored;
+    }
+  }
+
+  // Reads what the probe wrote within the time (one read); false once the pty is closed.
+  bool Pump(int milliseconds) {
+    if (closed) return false;
+    struct pollfd fd = {master, POLLIN, 0};
+    if (poll(&fd, 1, milliseconds) <= 0) return true;
+    char buffer[8192];
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) {
+      closed = true;
+      return false;
+    }
+    std::string_view chunk(buffer, static_cast<std::size_t>(got));
+    if (answerKitty && chunk.find("\x1b[?u") != std::string_view::npos) Type("\x1b[?0u");
+    output.append(chunk);
+    Feed(chunk);
+    return true;
+  }
+
+  bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!Pump(20)) return done();
+    }
+    return true;
+  }
+
+  // Reads everything up to the probe's end and returns its wait status.
+  int Finish(int milliseconds = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Pump(20) && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        while (Pump(50)) {
+        }
+        return status;
+      }
+    }
+    if (status == -1 && waitpid(pid, &status, WNOHANG) != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    return status;
+  }
+
+  void Resize(int columns, int rows) {
+    vterm_set_size(vt, rows, columns);
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+
+  VTermScreenCell Cell(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    return cell;
+  }
+
+  std::string RowText(int row) const {
+    int columns = 0, rows = 0;
+    vterm_get_size(vt, &rows, &columns);
+    char text[1024] = {};
+    std::size_t length =
+        vterm_screen_get_text(screen, text, sizeof text - 1, VTermRect{row, row + 1, 0, columns});
+    return std::string(text, length);
+  }
+
+  std::string ScreenText() const {
+    int columns = 0, rows = 0;
+    vterm_get_size(vt, &rows, &columns);
+    std::string all;
+    for (int row = 0; row < rows; row++) all += RowText(row) + "\n";
+    return all;
+  }
+
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return pos;
+  }
+
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(logPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+/* === The expected display === */
+
+struct Display {
+  std::uint8_t cells[kScreenRows][kScreenCols][2];
+  Display() {
+    for (auto& row : cells) {
+      for (auto& cell : row) {
+        cell[0] = ' ';
+        cell[1] = 0x07;
+      }
+    }
+  }
+  void Put(int column, int row, std::uint8_t c, std::uint8_t a) {
+    cells[row][column][0] = c;
+    cells[row][column][1] = a;
+  }
+  void Text(int column, int row, const std::string& text, std::uint8_t a) {
+    for (std::size_t i = 0; i < text.size(); i++) {
+      Put(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), a);
+    }
+  }
+};
+
+Display CharactersPage(bool mono) {
+  Display d;
+  d.Text(0, 0, mono ? "probe chars mono" : "probe chars colour", 0x07);
+  for (int c = 0; c < 256; c++) d.Put(8 + c % 64, 2 + c / 64, static_cast<std::uint8_t>(c), 0x07);
+  return d;
+}
+
+Display AttributesPage(bool mono) {
+  Display d;
+  d.Text(0, 0, mono ? "probe attrs mono" : "probe attrs colour", 0x07);
+  for (int a = 0; a < 256; a++) {
+    d.Put(8 + (a % 16) * 4, 4 + a / 16, 'X', static_cast<std::uint8_t>(a));
+    d.Put(9 + (a % 16) * 4, 4 + a / 16, 0xDB, static_cast<std::uint8_t>(a));
+  }
+  return d;
+}
+
+// Differences between what the terminal shows and the display (an empty list when it matches).
+// Blinking cells may show their glyph or a blank.
+std::vector<std::string> Differences(const Session& s, const Display& d, ColourTier tier,
+                                     int left = 0, int top = 0) {
+  std::vector<std::string> found;
+  for (int row = 0; row < kScreenRows && found.size() < 8; row++) {
+    for (int col = 0; col < kScreenCols && found.size() < 8; col++) {
+      const std::uint8_t c = d.cells[row][col][0], a = d.cells[row][col][1];
+      VTermScreenCell cell = s.Cell(left + col, top + row);
+      char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      const bool hidden = tier == ColourTier::kMonochrome && (a & 0x77) == 0;
+      char32_t glyph = hidden ? U' ' : GlyphOf(c);
+      bool glyphOk = shown == glyph || ((a & 0x80) && shown == U' ');
+      bool lookOk;
+      if (tier == ColourTier::kMonochrome) {
+        const bool reverse = (a & 0x77) == 0x70;
+        const bool plain = hidden || reverse;
+        lookOk = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+                 cell.attrs.reverse == reverse && cell.attrs.bold == (!plain && (a & 0x08) != 0) &&
+                 (cell.attrs.underline != 0) == (!plain && (a & 0x07) == 1);
+      } else {
+        lookOk = SameColour(cell.fg, a & 0x0F, tier) &&
+                 SameColour(cell.bg, (a >> 4) & 0x07, tier) && !cell.attrs.bold &&
+                 !cell.attrs.blink;
+      }
+      if (!glyphOk || !lookOk) {
+        std::ostringstream what;
+        what << "cell " << col << "," << row << " char " << int(c) << " attr " << int(a)
+             << ": shows U+" << std::hex << static_cast<unsigned>(shown)
+             << (lookOk ? "" : " in the wrong look");
+        found.push_back(what.str());
+      }
+    }
+  }
+  return found;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+bool ModesRestored(int master) {
+  struct termios modes {};
+  return tcgetattr(master, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+}
+
+/* === Tests === */
+
+TEST(EndToEnd, AllCharactersInEachTier) {
+  for (const TierCase& t : kTiers) {
+    SCOPED_TRACE(t.name);
+    Session s;
+    s.Start("chars", t.environment);
+    const bool mono = t.tier == ColourTier::kMonochrome;
+    Display page = CharactersPage(mono);
+    bool shown = s.WaitFor([&] { return Differences(s, page, t.tier).empty(); });
+    EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
+    EXPECT_TRUE(s.altScreen);
+    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_EQ(s.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_EQ(s.Cursor().col, 5);
+    EXPECT_EQ(s.Cursor().row, 20);
+    EXPECT_EQ(s.output.find("\x1b[5m"), std::string::npos);  // blinking is the program's own
+
+    s.Type("q");
+    int status = s.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(s.altScreen);
+    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_EQ(s.RowText(0), "user screen");
+    EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, AllAttributesInEachTier) {
+  for (const TierCase& t : kTiers) {
+    SCOPED_TRACE(t.name);
+    Session s;
+    s.Start("attrs", t.environment);
+    Display page = AttributesPage(t.tier == ColourTier::kMonochrome);
+    bool shown = s.WaitFor([&] { return Differences(s, page, t.tier).empty(); });
+    EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
+    EXPECT_FALSE(s.cursorVisible);
+  }
+}
+
+TEST(EndToEnd, BlinkingCellsBlinkAndOthersStay) {
+  Session s;
+  s.Start("blink", kDefaultEnvironment);
+  auto word = [&](int column) {
+    std::string text;
+    for (int i = 0; i < 5; i++) text += static_cast<char>(s.Cell(column + i, 7).chars[0]);
+    return text;
+  };
+  bool on = false, off = false, stillAlways = true;
+  s.WaitFor(
+      [&] {
+        if (s.Cell(10, 5).chars[0] != 0x2554) return false;  // the frame is not drawn yet
+        on = on || word(14) == "BLINK";
+        off = off || word(14) == std::string(5, '\0') || word(14) == "     ";
+        stillAlways = stillAlways && word(22) == "STILL";
+        return on && off;
+      },
+      3000);
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(off);
+  EXPECT_TRUE(stillAlways);
+  // Blinking keeps the colours: yellow on blue in both phases.
+  EXPECT_TRUE(SameColour(s.Cell(14, 7).bg, 1, ColourTier::kTrueColour));
+  EXPECT_EQ(s.Cell(30, 8).chars[0], 0x2551u);
+}
+
+TEST(EndToEnd, EveryFrameOfAnAnimationIsSeen) {
+  Session s;
+  s.Start("frames", kDefaultEnvironment);
+  std::set<int> seen;
+  s.WaitFor([&] {
+    std::string row = s.RowText(12);
+    std::size_t at = row.find("frame ");
+    if (at != std::string::npos && at + 6 < row.size()) seen.insert(row[at + 6] - '0');
+    return seen.size() == 10;
+  });
+  EXPECT_EQ(seen.size(), 10u);
+  s.Type("q");
+  s.Finish();
+}
+
+TEST(EndToEnd, KeysArriveAsPcKeystrokes) {
+  Session s;
+  s.Start("keys", kDefaultEnvironment);
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+  const struct {
+    std::string bytes;
+    std::string logged;  // scan character flags
+  } keys[] = {
+      {"a", "30 97 0"},          {"\x1b", "1 27 0"},  // a lone Esc, told apart by the wait
+      {"\x1b[A", "72 0 0"},      {"\x1b[1;5D", "115 0 4"},
+      {"\x1bq", "16 0 8"},       {"\x1b[27;5;13~", "28 10 4"},
+      {"\x1b[200~", ""},                                   // not a key: swallowed
+      {"\x1b[24;5~", "138 0 4"}, {"\x1b[2~", "82 0 128"},  // Ins toggles the Insert flag
+      {"\x1b[2~", "82 0 0"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& key : keys) {
+    s.Type(key.bytes);
+    if (!key.logged.empty()) expected.push_back(key.logged);
+    s.WaitFor([&] { return s.LogLines().size() >= expected.size(); }, 2000);
+    s.WaitFor([] { return false; }, 100);  // keys apart, as typed
+  }
+  // A sequence cut in two by the pty arrives as one key.
+  s.Type("\x1b[1;");
+  s.WaitFor([] { return false; }, 10);
+  s.Type("5C");
+  expected.push_back("116 0 4");
+  s.WaitFor([&] { return s.LogLines().size() >= expected.size(); }, 2000);
+  EXPECT_EQ(s.LogLines(), expected);
+  EXPECT_NE(s.output.find("\x1b[>4;2m"), std::string::npos);  // modifyOtherKeys asked for
+  s.Type("q");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(s.output.find("\x1b[>4m"), std::string::npos);
+}
+
+TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
+  Session s;
+  s.answerKitty = true;
+  s.Start("keys", kDefaultEnvironment);
+  ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
+  s.Type("\x1b[57413;129u");  // keypad plus, Num Lock on
+  s.Type("\x1b[97;65u");      // a with Caps Lock
+  s.Type("\x1b[57441;2u");    // left Shift alone: no keystroke
+  s.Type("\x1b[27u");         // Esc, no wait needed
+  s.WaitFor([&] { return s.LogLines().size() >= 3; }, 2000);
+  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"78 43 32", "30 65 64", "1 27 0"}));
+  s.Type("\x1b[113u");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(s.output.find("\x1b[<u"), std::string::npos);
+  EXPECT_FALSE(s.altScreen);
+}
+
+TEST(EndToEnd, CtrlCAndSigintEndThroughTheExitChain) {
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGINT" : "Ctrl-C");
+    Session s;
+    s.Start("keys", kDefaultEnvironment);
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+    if (bySignal)
+      kill(s.pid, SIGINT);
+    else
+      s.Type("\x03");
+    int status = s.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_EQ(s.LogLines(), std::vector<std::string>{"exit chain"});
+    EXPECT_FALSE(s.altScreen);
+    EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, FatalSignalsRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
+    SCOPED_TRACE(signal);
+    Session s;
+    s.Start("chars", kDefaultEnvironment);
+    ASSERT_TRUE(
+        s.WaitFor([&] { return s.altScreen && s.RowText(0).find("probe") != std::string::npos; }));
+    kill(s.pid, signal);
+    int status = s.Finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(s.altScreen);
+    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_EQ(s.RowText(0), "user screen");
+    EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, ErrorStopShowsItsMessageOnTheUsersScreen) {
+  Session s;
+  s.Start("error", kDefaultEnvironment);
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 203) << status;
+  EXPECT_FALSE(s.altScreen);
+  EXPECT_EQ(s.RowText(1), "ordtour: run-time error 203: heap overflow");
+}
+
+TEST(EndToEnd, LargerTerminalCentresTheDisplayInTheBorderColour) {
+  Session s;
+  s.Start("chars", kDefaultEnvironment, 100, 31);
+  Display page = CharactersPage(false);
+  bool shown =
+      s.WaitFor([&] { return Differences(s, page, ColourTier::kTrueColour, 10, 3).empty(); });
+  EXPECT_TRUE(shown) << Join(Differences(s, page, ColourTier::kTrueColour, 10, 3));
+  for (VTermPos pos :
+       {VTermPos{0, 0}, VTermPos{2, 9}, VTermPos{3, 9}, VTermPos{3, 90}, VTermPos{30, 99}}) {
+    SCOPED_TRACE(std::to_string(pos.col) + "," + std::to_string(pos.row));
+    EXPECT_TRUE(SameColour(s.Cell(pos.col, pos.row).bg, 1, ColourTier::kTrueColour));  // blue
+  }
+  EXPECT_EQ(s.Cursor().col, 15);
+  EXPECT_EQ(s.Cursor().row, 23);
+
+  // A resize draws everything again in its new place.
+  s.Resize(90, 27);
+  shown = s.WaitFor([&] { return Differences(s, page, ColourTier::kTrueColour, 5, 1).empty(); });
+  EXPECT_TRUE(shown) << Join(Differences(s, page, ColourTier::kTrueColour, 5, 1));
+}
+
+TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  Session s;
+  s.Start("chars", kDefaultEnvironment, 80, 24);
+  ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("80 x 24") != std::string::npos; }))
+      << s.ScreenText();
+  EXPECT_TRUE(s.ScreenText().find("80 x 25") != std::string::npos);
+  s.Type("x");  // keys on the notice go nowhere
+  s.WaitFor([] { return false; }, 200);
+  s.Resize(80, 25);
+  Display page = CharactersPage(false);
+  bool shown = s.WaitFor([&] { return Differences(s, page, ColourTier::kTrueColour).empty(); });
+  EXPECT_TRUE(shown) << Join(Differences(s, page, ColourTier::kTrueColour));
+  s.Type("q");
+  s.Finish();
+  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"16 113 0", "exit chain"}));
+}
+
+TEST(EndToEnd, EscOnTheSizeNoticeEndsCleanly) {
+  Session s;
+  s.Start("chars", kDefaultEnvironment, 60, 20);
+  ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("60 x 20") != std::string::npos; }));
+  s.Type("\x1b");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.LogLines(), std::vector<std::string>{"exit chain"});
+  EXPECT_FALSE(s.altScreen);
+}
+
+TEST(EndToEnd, HangUpEndsTheProgram) {
+  Session s;
+  s.Start("keys", kDefaultEnvironment);
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+  close(s.master);
+  s.master = -1;
+  s.closed = true;
+  for (int i = 0; i < 300 && waitpid(s.pid, &s.status, WNOHANG) != s.pid; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WIFSIGNALED(s.status) || WIFEXITED(s.status)) << s.status;
+}
+
+TEST(EndToEnd, NoTerminalMeansOneLineAndExitCode1) {
+  // Standard input and output not a terminal.
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execl(TERMINAL_PROBE, "terminal_probe", "keys", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  char buffer[512];
+  ssize_t outBytes = read(out[0], buffer, sizeof buffer);
+  ssize_t errBytes = read(err[0], buffer, sizeof buffer);
+  close(out[0]);
+  close(err[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(outBytes, 0);
+  ASSERT_GT(errBytes, 0);
+  std::string message(buffer, static_cast<std::size_t>(errBytes));
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+
+  // A terminal of type "dumb": the same, and not one escape sequence.
+  Session s;
+  s.Start("keys", {{"TERM", "dumb"}});
+  status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(s.output.find('\x1b'), std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("TERM"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,676 @@
+// Terminal input to PC keystrokes: plain bytes, UTF-8, Alt as an Esc prefix, the xterm CSI and
+// SS3 sequences with modifier parameters, xterm's modifyOtherKeys form, the kitty keyboard
+// protocol with its colon sub-parameters, and the Linux console's function keys. Each key
+// becomes the (scan code, character) pair a PC keyboard gives for it, and its modifiers the
+// shift-flags byte. Bytes in, keystrokes out; no I/O.
+#include <optional>
+
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+constexpr std::uint8_t kEscByte = 0x1B;
+
+// Modifier bits as terminals report them (the parameter is 1 + these bits).
+constexpr unsigned kModShift = 1;
+constexpr unsigned kModAlt = 2;
+constexpr unsigned kModCtrl = 4;
+constexpr unsigned kModCapsLock = 64;
+constexpr unsigned kModNumLock = 128;
+
+// Keys with a name rather than a character of their own.
+enum class Named : std::uint8_t {
+  kEsc,
+  kEnter,
+  kTab,
+  kBackspace,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kBegin,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kPad0,
+  kPad1,
+  kPad2,
+  kPad3,
+  kPad4,
+  kPad5,
+  kPad6,
+  kPad7,
+  kPad8,
+  kPad9,
+  kPadDecimal,
+  kPadDivide,
+  kPadMultiply,
+  kPadMinus,
+  kPadPlus,
+  kPadEnter,
+  kPadEqual,
+};
+
+// The PC keystroke of a named key, plain and with each modifier. Where a PC keyboard gives
+// nothing for a combination through the BIOS, the plain keystroke stands in.
+struct NamedRow {
+  Named key;
+  Keystroke plain, shift, ctrl, alt;
+};
+
+constexpr NamedRow kNamedKeys[] = {
+    {Named::kEsc, {1, 27}, {1, 27}, {1, 27}, {1, 27}},
+    {Named::kEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},  // Ctrl-Enter is character 10
+    {Named::kTab, {15, 9}, {15, 0}, {15, 9}, {15, 9}},        // Shift-Tab has no character
+    {Named::kBackspace, {14, 8}, {14, 8}, {14, 127}, {14, 8}},
+    {Named::kUp, {72, 0}, {72, 0}, {72, 0}, {72, 0}},
+    {Named::kDown, {80, 0}, {80, 0}, {80, 0}, {80, 0}},
+    {Named::kLeft, {75, 0}, {75, 0}, {115, 0}, {75, 0}},
+    {Named::kRight, {77, 0}, {77, 0}, {116, 0}, {77, 0}},
+    {Named::kBegin, {76, 0}, {76, 0}, {76, 0}, {76, 0}},  // keypad centre without Num Lock
+    {Named::kHome, {71, 0}, {71, 0}, {119, 0}, {71, 0}},
+    {Named::kEnd, {79, 0}, {79, 0}, {117, 0}, {79, 0}},
+    {Named::kPgUp, {73, 0}, {73, 0}, {132, 0}, {73, 0}},
+    {Named::kPgDn, {81, 0}, {81, 0}, {118, 0}, {81, 0}},
+    {Named::kIns, {82, 0}, {82, 0}, {82, 0}, {82, 0}},
+    {Named::kDel, {83, 0}, {83, 0}, {83, 0}, {83, 0}},
+    {Named::kF1, {59, 0}, {84, 0}, {94, 0}, {104, 0}},
+    {Named::kF2, {60, 0}, {85, 0}, {95, 0}, {105, 0}},
+    {Named::kF3, {61, 0}, {86, 0}, {96, 0}, {106, 0}},
+    {Named::kF4, {62, 0}, {87, 0}, {97, 0}, {107, 0}},
+    {Named::kF5, {63, 0}, {88, 0}, {98, 0}, {108, 0}},
+    {Named::kF6, {64, 0}, {89, 0}, {99, 0}, {109, 0}},
+    {Named::kF7, {65, 0}, {90, 0}, {100, 0}, {110, 0}},
+    {Named::kF8, {66, 0}, {91, 0}, {101, 0}, {111, 0}},
+    {Named::kF9, {67, 0}, {92, 0}, {102, 0}, {112, 0}},
+    {Named::kF10, {68, 0}, {93, 0}, {103, 0}, {113, 0}},
+    {Named::kF11, {133, 0}, {135, 0}, {137, 0}, {139, 0}},
+    {Named::kF12, {134, 0}, {136, 0}, {138, 0}, {140, 0}},
+    // Keypad digits as Num Lock gives them; Shift turns them back into cursor keys.
+    {Named::kPad0, {82, '0'}, {82, 0}, {82, '0'}, {82, '0'}},
+    {Named::kPad1, {79, '1'}, {79, 0}, {117, 0}, {79, '1'}},
+    {Named::kPad2, {80, '2'}, {80, 0}, {80, '2'}, {80, '2'}},
+    {Named::kPad3, {81, '3'}, {81, 0}, {118, 0}, {81, '3'}},
+    {Named::kPad4, {75, '4'}, {75, 0}, {115, 0}, {75, '4'}},
+    {Named::kPad5, {76, '5'}, {76, 0}, {76, '5'}, {76, '5'}},
+    {Named::kPad6, {77, '6'}, {77, 0}, {116, 0}, {77, '6'}},
+    {Named::kPad7, {71, '7'}, {71, 0}, {119, 0}, {71, '7'}},
+    {Named::kPad8, {72, '8'}, {72, 0}, {72, '8'}, {72, '8'}},
+    {Named::kPad9, {73, '9'}, {73, 0}, {132, 0}, {73, '9'}},
+    {Named::kPadDecimal, {83, '.'}, {83, 0}, {83, '.'}, {83, '.'}},
+    {Named::kPadDivide, {53, '/'}, {53, '/'}, {53, '/'}, {53, '/'}},
+    {Named::kPadMultiply, {55, '*'}, {55, '*'}, {55, '*'}, {55, '*'}},
+    {Named::kPadMinus, {74, '-'}, {74, '-'}, {74, '-'}, {74, '-'}},
+    {Named::kPadPlus, {78, '+'}, {78, '+'}, {78, '+'}, {78, '+'}},
+    {Named::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},
+    {Named::kPadEqual, {13, '='}, {13, '='}, {13, '='}, {13, '='}},  // no such key on a PC
+};
+
+// What a recognised sequence stands for.
+enum class Action : std::uint8_t {
+  kNamedKey,         // the row's key, modifiers in the second parameter
+  kKittyKey,         // CSI code[:shifted[:base]] ; mods[:event] ; text u
+  kOtherKey,         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~
+  kKittyReply,       // CSI ? flags u: the terminal speaks the kitty protocol
+  kAttributesReply,  // CSI ? ... c: primary device attributes
+};
+
+constexpr std::uint32_t kAnyNumber = 0xFFFFFFFF;
+
+// Introducers: '[' CSI (ESC [), 'O' SS3 (ESC O), 'L' the Linux console's ESC [ [.
+struct SequenceRow {
+  char introducer;
+  char leader;  // private-parameter leader ('?', '>'), 0 for none
+  char final;
+  std::uint32_t number;  // the first parameter (absent counts as 1), or kAnyNumber
+  Action action;
+  Named key;
+  unsigned modifiers;  // modifiers the sequence itself stands for
+};
+
+constexpr SequenceRow kSequences[] = {
+    // Cursor keys and F1-F4 in the CSI form (normal cursor mode, or with modifiers).
+    {'[', 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
+    {'[', 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
+    {'[', 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
+    {'[', 0, 'D', 1, Action::kNamedKey, Named::kLeft, 0},
+    {'[', 0, 'E', 1, Action::kNamedKey, Named::kBegin, 0},
+    {'[', 0, 'F', 1, Action::kNamedKey, Named::kEnd, 0},
+    {'[', 0, 'G', 1, Action::kNamedKey, Named::kBegin, 0},  // Linux console keypad 5
+    {'[', 0, 'H', 1, Action::kNamedKey, Named::kHome, 0},
+    {'[', 0, 'P', 1, Action::kNamedKey, Named::kF1, 0},
+    {'[', 0, 'Q', 1, Action::kNamedKey, Named::kF2, 0},
+    {'[', 0, 'R', 1, Action::kNamedKey, Named::kF3, 0},
+    {'[', 0, 'S', 1, Action::kNamedKey, Named::kF4, 0},
+    {'[', 0, 'Z', 1, Action::kNamedKey, Named::kTab, kModShift},  // back tab
+    // rxvt's shifted cursor keys.
+    {'[', 0, 'a', 1, Action::kNamedKey, Named::kUp, kModShift},
+    {'[', 0, 'b', 1, Action::kNamedKey, Named::kDown, kModShift},
+    {'[', 0, 'c', 1, Action::kNamedKey, Named::kRight, kModShift},
+    {'[', 0, 'd', 1, Action::kNamedKey, Named::kLeft, kModShift},
+    // The editing keypad and the function keys: CSI number ~.
+    {'[', 0, '~', 1, Action::kNamedKey, Named::kHome, 0},
+    {'[', 0, '~', 2, Action::kNamedKey, Named::kIns, 0},
+    {'[', 0, '~', 3, Action::kNamedKey, Named::kDel, 0},
+    {'[', 0, '~', 4, Action::kNamedKey, Named::kEnd, 0},
+    {'[', 0, '~', 5, Action::kNamedKey, Named::kPgUp, 0},
+    {'[', 0, '~', 6, Action::kNamedKey, Named::kPgDn, 0},
+    {'[', 0, '~', 7, Action::kNamedKey, Named::kHome, 0},  // rxvt
+    {'[', 0, '~', 8, Action::kNamedKey, Named::kEnd, 0},   // rxvt
+    {'[', 0, '~', 11, Action::kNamedKey, Named::kF1, 0},
+    {'[', 0, '~', 12, Action::kNamedKey, Named::kF2, 0},
+    {'[', 0, '~', 13, Action::kNamedKey, Named::kF3, 0},
+    {'[', 0, '~', 14, Action::kNamedKey, Named::kF4, 0},
+    {'[', 0, '~', 15, Action::kNamedKey, Named::kF5, 0},
+    {'[', 0, '~', 17, Action::kNamedKey, Named::kF6, 0},
+    {'[', 0, '~', 18, Action::kNamedKey, Named::kF7, 0},
+    {'[', 0, '~', 19, Action::kNamedKey, Named::kF8, 0},
+    {'[', 0, '~', 20, Action::kNamedKey, Named::kF9, 0},
+    {'[', 0, '~', 21, Action::kNamedKey, Named::kF10, 0},
+    {'[', 0, '~', 23, Action::kNamedKey, Named::kF11, 0},
+    {'[', 0, '~', 24, Action::kNamedKey, Named::kF12, 0},
+    // rxvt and the Linux console send Shift-F3 to Shift-F10 as F13-F20.
+    {'[', 0, '~', 25, Action::kNamedKey, Named::kF3, kModShift},
+    {'[', 0, '~', 26, Action::kNamedKey, Named::kF4, kModShift},
+    {'[', 0, '~', 28, Action::kNamedKey, Named::kF5, kModShift},
+    {'[', 0, '~', 29, Action::kNamedKey, Named::kF6, kModShift},
+    {'[', 0, '~', 31, Action::kNamedKey, Named::kF7, kModShift},
+    {'[', 0, '~', 32, Action::kNamedKey, Named::kF8, kModShift},
+    {'[', 0, '~', 33, Action::kNamedKey, Named::kF9, kModShift},
+    {'[', 0, '~', 34, Action::kNamedKey, Named::kF10, kModShift},
+    {'[', 0, '~', 27, Action::kOtherKey, Named::kEsc, 0},
+    {'[', 0, 'u', kAnyNumber, Action::kKittyKey, Named::kEsc, 0},
+    {'[', '?', 'u', kAnyNumber, Action::kKittyReply, Named::kEsc, 0},
+    {'[', '?', 'c', kAnyNumber, Action::kAttributesReply, Named::kEsc, 0},
+    // SS3: cursor keys and F1-F4 in application mode, the keypad in application mode.
+    {'O', 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
+    {'O', 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
+    {'O', 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
+    {'O', 0, 'D', 1, Action::kNamedKey, Named::kLeft, 0},
+    {'O', 0, 'E', 1, Action::kNamedKey, Named::kBegin, 0},
+    {'O', 0, 'F', 1, Action::kNamedKey, Named::kEnd, 0},
+    {'O', 0, 'H', 1, Action::kNamedKey, Named::kHome, 0},
+    {'O', 0, 'P', 1, Action::kNamedKey, Named::kF1, 0},
+    {'O', 0, 'Q', 1, Action::kNamedKey, Named::kF2, 0},
+    {'O', 0, 'R', 1, Action::kNamedKey, Named::kF3, 0},
+    {'O', 0, 'S', 1, Action::kNamedKey, Named::kF4, 0},
+    {'O', 0, 'a', 1, Action::kNamedKey, Named::kUp, kModCtrl},  // rxvt's Ctrl-cursor keys
+    {'O', 0, 'b', 1, Action::kNamedKey, Named::kDown, kModCtrl},
+    {'O', 0, 'c', 1, Action::kNamedKey, Named::kRight, kModCtrl},
+    {'O', 0, 'd', 1, Action::kNamedKey, Named::kLeft, kModCtrl},
+    {'O', 0, 'M', 1, Action::kNamedKey, Named::kPadEnter, 0},
+    {'O', 0, 'X', 1, Action::kNamedKey, Named::kPadEqual, 0},
+    {'O', 0, 'j', 1, Action::kNamedKey, Named::kPadMultiply, 0},
+    {'O', 0, 'k', 1, Action::kNamedKey, Named::kPadPlus, 0},
+    {'O', 0, 'm', 1, Action::kNamedKey, Named::kPadMinus, 0},
+    {'O', 0, 'n', 1, Action::kNamedKey, Named::kPadDecimal, 0},
+    {'O', 0, 'o', 1, Action::kNamedKey, Named::kPadDivide, 0},
+    {'O', 0, 'p', 1, Action::kNamedKey, Named::kPad0, 0},
+    {'O', 0, 'q', 1, Action::kNamedKey, Named::kPad1, 0},
+    {'O', 0, 'r', 1, Action::kNamedKey, Named::kPad2, 0},
+    {'O', 0, 's', 1, Action::kNamedKey, Named::kPad3, 0},
+    {'O', 0, 't', 1, Action::kNamedKey, Named::kPad4, 0},
+    {'O', 0, 'u', 1, Action::kNamedKey, Named::kPad5, 0},
+    {'O', 0, 'v', 1, Action::kNamedKey, Named::kPad6, 0},
+    {'O', 0, 'w', 1, Action::kNamedKey, Named::kPad7, 0},
+    {'O', 0, 'x', 1, Action::kNamedKey, Named::kPad8, 0},
+    {'O', 0, 'y', 1, Action::kNamedKey, Named::kPad9, 0},
+    // The Linux console's F1-F5.
+    {'L', 0, 'A', 1, Action::kNamedKey, Named::kF1, 0},
+    {'L', 0, 'B', 1, Action::kNamedKey, Named::kF2, 0},
+    {'L', 0, 'C', 1, Action::kNamedKey, Named::kF3, 0},
+    {'L', 0, 'D', 1, Action::kNamedKey, Named::kF4, 0},
+    {'L', 0, 'E', 1, Action::kNamedKey, Named::kF5, 0},
+};
+
+// Key numbers of the kitty protocol (and of modifyOtherKeys) that are named keys.
+struct KeyNumberRow {
+  std::uint32_t number;
+  Named key;
+};
+
+constexpr KeyNumberRow kKeyNumbers[] = {
+    {8, Named::kBackspace},  // some terminals send Backspace as character 8
+    {9, Named::kTab},           {13, Named::kEnter},          {27, Named::kEsc},
+    {127, Named::kBackspace},   {57399, Named::kPad0},        {57400, Named::kPad1},
+    {57401, Named::kPad2},      {57402, Named::kPad3},        {57403, Named::kPad4},
+    {57404, Named::kPad5},      {57405, Named::kPad6},        {57406, Named::kPad7},
+    {57407, Named::kPad8},      {57408, Named::kPad9},        {57409, Named::kPadDecimal},
+    {57410, Named::kPadDivide}, {57411, Named::kPadMultiply}, {57412, Named::kPadMinus},
+    {57413, Named::kPadPlus},   {57414, Named::kPadEnter},    {57415, Named::kPadEqual},
+    {57417, Named::kLeft},  // the keypad's cursor keys (Num Lock off)
+    {57418, Named::kRight},     {57419, Named::kUp},          {57420, Named::kDown},
+    {57421, Named::kPgUp},      {57422, Named::kPgDn},        {57423, Named::kHome},
+    {57424, Named::kEnd},       {57425, Named::kIns},         {57426, Named::kDel},
+    {57427, Named::kBegin},
+};
+
+// Kitty's numbers for keys without a character of their own (modifier and lock keys, F13 and
+// up, media keys) lie in this private-use range; those not in kKeyNumbers give no keystroke.
+constexpr std::uint32_t kFirstFunctionalNumber = 57344;
+constexpr std::uint32_t kLastFunctionalNumber = 63743;
+
+// PC scan code of each printable ASCII character on a US keyboard, from 0x20 (blank) on.
+constexpr std::uint8_t kUsScanCodes[95] = {
+    57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  //  !"#$%&'()*+,-./
+    11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // 0-9 :;<=>?
+    3,  30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // @A-O
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 7,  12,  // P-Z [\]^_
+    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // `a-o
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // p-z {|}~
+};
+
+// The characters of the US keyboard's shifted keys, in pairs: unshifted, shifted.
+constexpr std::string_view kUsShiftPairs = "`~1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\",<.>/?";
+
+// The keystroke of each control byte (0x00-0x1F) as typed: Ctrl with a letter or a symbol,
+// except Tab, Enter and Esc, which are keys of their own.
+struct ControlRow {
+  Keystroke key;
+  unsigned modifiers;
+};
+
+constexpr ControlRow kControlBytes[32] = {
+    {{3, 0}, kModCtrl},    // 00 Ctrl-@ (Ctrl-2, Ctrl-Space)
+    {{30, 1}, kModCtrl},   // 01 Ctrl-A
+    {{48, 2}, kModCtrl},   // 02 Ctrl-B
+    {{46, 3}, kModCtrl},   // 03 Ctrl-C
+    {{32, 4}, kModCtrl},   // 04 Ctrl-D
+    {{18, 5}, kModCtrl},   // 05 Ctrl-E
+    {{33, 6}, kModCtrl},   // 06 Ctrl-F
+    {{34, 7}, kModCtrl},   // 07 Ctrl-G
+    {{35, 8}, kModCtrl},   // 08 Ctrl-H
+    {{15, 9}, 0},          // 09 Tab
+    {{36, 10}, kModCtrl},  // 0A Ctrl-J
+    {{37, 11}, kModCtrl},  // 0B Ctrl-K
+    {{38, 12}, kModCtrl},  // 0C Ctrl-L
+    {{28, 13}, 0},         // 0D Enter
+    {{49, 14}, kModCtrl},  // 0E Ctrl-N
+    {{24, 15}, kModCtrl},  // 0F Ctrl-O
+    {{25, 16}, kModCtrl},  // 10 Ctrl-P
+    {{16, 17}, kModCtrl},  // 11 Ctrl-Q
+    {{19, 18}, kModCtrl},  // 12 Ctrl-R
+    {{31, 19}, kModCtrl},  // 13 Ctrl-S
+    {{20, 20}, kModCtrl},  // 14 Ctrl-T
+    {{22, 21}, kModCtrl},  // 15 Ctrl-U
+    {{47, 22}, kModCtrl},  // 16 Ctrl-V
+    {{17, 23}, kModCtrl},  // 17 Ctrl-W
+    {{45, 24}, kModCtrl},  // 18 Ctrl-X
+    {{21, 25}, kModCtrl},  // 19 Ctrl-Y
+    {{44, 26}, kModCtrl},  // 1A Ctrl-Z
+    {{1, 27}, 0},          // 1B Esc
+    {{43, 28}, kModCtrl},  // 1C Ctrl-backslash
+    {{27, 29}, kModCtrl},  // 1D Ctrl-]
+    {{7, 30}, kModCtrl},   // 1E Ctrl-^ (Ctrl-6)
+    {{12, 31}, kModCtrl},  // 1F Ctrl-_ (Ctrl-minus)
+};
+
+// Ctrl with a symbol key that gives a control character on a PC.
+struct CtrlSymbolRow {
+  char symbol;
+  Keystroke key;
+};
+
+constexpr CtrlSymbolRow kCtrlSymbols[] = {
+    {'[', {26, 27}}, {']', {27, 29}}, {'\\', {43, 28}}, {'6', {7, 30}}, {'^', {7, 30}},
+    {'-', {12, 31}}, {'_', {12, 31}}, {'2', {3, 0}},    {'@', {3, 0}},
+};
+
+// Alt with a key of the top row: the PC's Alt-digit, Alt-minus and Alt-equals scan codes.
+constexpr std::string_view kAltTopRow = "1234567890-=";
+constexpr std::uint8_t kFirstAltTopRowScan = 120;
+
+/* --- Building keystrokes --- */
+
+std::uint8_t FlagsOf(unsigned modifiers) {
+  std::uint8_t flags = 0;
+  if (modifiers & kModShift) flags |= 0x02;  // reported as the left Shift key
+  if (modifiers & kModCtrl) flags |= 0x04;
+  if (modifiers & kModAlt) flags |= 0x08;
+  if (modifiers & kModNumLock) flags |= 0x20;
+  if (modifiers & kModCapsLock) flags |= 0x40;
+  return flags;
+}
+
+KeyEvent KeyOf(Keystroke key, unsigned modifiers) {
+  KeyEvent event;
+  event.kind = KeyEvent::kKey;
+  event.key = key;
+  event.shiftFlags = FlagsOf(modifiers);
+  return event;
+}
+
+const NamedRow& RowOf(Named key) {
+  for (const NamedRow& row : kNamedKeys) {
+    if (row.key == key) return row;
+  }
+  return kNamedKeys[0];
+}
+
+KeyEvent NamedKeyEvent(Named key, unsigned modifiers) {
+  const NamedRow& row = RowOf(key);
+  Keystroke stroke = (modifiers & kModAlt)     ? row.alt
+                     : (modifiers & kModCtrl)  ? row.ctrl
+                     : (modifiers & kModShift) ? row.shift
+                                               : row.plain;
+  return KeyOf(stroke, modifiers);
+}
+
+bool IsLower(char32_t c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char32_t c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+char32_t UsShifted(char32_t c) {
+  if (IsLower(c)) return c - 'a' + 'A';
+  for (std::size_t i = 0; i + 1 < kUsShiftPairs.size(); i += 2) {
+    if (static_cast<char32_t>(kUsShiftPairs[i]) == c) return kUsShiftPairs[i + 1];
+  }
+  return c;
+}
+
+// The keystroke of a key that types a character. `typed` is the character it gives, `base`
+// the character of the same key without Shift (it chooses the scan code and the Ctrl and Alt
+// forms).
+KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
+  if (IsUpper(base)) base = base - 'A' + 'a';
+  const bool ascii = base >= 0x20 && base < 0x7F;
+  const std::uint8_t scan = ascii ? kUsScanCodes[base - 0x20] : 0;
+  if (ascii && (modifiers & kModAlt)) {
+    if (IsLower(base)) return KeyOf({scan, 0}, modifiers);
+    std::size_t top = kAltTopRow.find(static_cast<char>(base));
+    if (top != std::string_view::npos) {
+      return KeyOf({static_cast<std::uint8_t>(kFirstAltTopRowScan + top), 0}, modifiers);
+    }
+  }
+  if (ascii && (modifiers & kModCtrl)) {
+    if (IsLower(base)) return KeyOf({scan, static_cast<std::uint8_t>(base & 0x1F)}, modifiers);
+    for (const CtrlSymbolRow& row : kCtrlSymbols) {
+      if (static_cast<char32_t>(row.symbol) == base) return KeyOf(row.key, modifiers);
+    }
+  }
+  std::uint8_t character = 0;
+  if (!Cp437Of(typed, character)) return KeyOf({0, 0}, modifiers);
+  std::uint8_t typedScan = typed >= 0x20 && typed < 0x7F ? kUsScanCodes[typed - 0x20] : 0;
+  return KeyOf({ascii ? scan : typedScan, character}, modifiers);
+}
+
+// A control byte (0x00-0x1F, 0x7F) as a key, with the modifiers added to it (Alt for an Esc
+// prefix).
+KeyEvent ControlKeyEvent(std::uint8_t byte, unsigned modifiers) {
+  if (byte == 0x7F) return NamedKeyEvent(Named::kBackspace, modifiers);
+  const ControlRow& row = kControlBytes[byte];
+  modifiers |= row.modifiers;
+  if (modifiers & kModAlt) {
+    // Alt with Ctrl and a letter is the Alt form of the letter.
+    if (byte >= 0x01 && byte <= 0x1A && byte != 0x09 && byte != 0x0D) {
+      return KeyOf({row.key.scanCode, 0}, modifiers);
+    }
+    if (byte == 0x09) return NamedKeyEvent(Named::kTab, modifiers);
+    if (byte == 0x0D) return NamedKeyEvent(Named::kEnter, modifiers);
+    if (byte == kEscByte) return NamedKeyEvent(Named::kEsc, modifiers);
+  }
+  return KeyOf(row.key, modifiers);
+}
+
+/* --- Parsing --- */
+
+constexpr int kMaxParams = 4;
+constexpr int kMaxSubParams = 4;
+constexpr std::uint32_t kParamLimit = 0x110000;  // larger numbers are kept at this value
+
+struct Params {
+  char leader = 0;
+  bool hasIntermediate = false;
+  std::uint32_t value[kMaxParams][kMaxSubParams] = {};
+  bool present[kMaxParams][kMaxSubParams] = {};
+  int count = 0;  // parameters seen (a trailing empty one included)
+};
+
+Params ParseParams(std::string_view bytes) {
+  Params p;
+  std::size_t i = 0;
+  if (!bytes.empty() && bytes[0] >= 0x3C && bytes[0] <= 0x3F) p.leader = bytes[i++];
+  int param = 0;
+  int sub = 0;
+  p.count = 1;
+  for (; i < bytes.size(); i++) {
+    char c = bytes[i];
+    if (c >= '0' && c <= '9') {
+      if (param < kMaxParams && sub < kMaxSubParams) {
+        std::uint32_t& v = p.value[param][sub];
+        v = v >= kParamLimit ? kParamLimit : v * 10 + static_cast<std::uint32_t>(c - '0');
+        if (v > kParamLimit) v = kParamLimit;
+        p.present[param][sub] = true;
+      }
+    } else if (c == ';') {
+      param++;
+      sub = 0;
+      p.count++;
+    } else if (c == ':') {
+      sub++;
+    } else if (c >= 0x20 && c <= 0x2F) {
+      p.hasIntermediate = true;
+    }
+  }
+  return p;
+}
+
+std::uint32_t ParamOr(const Params& p, int param, int sub, std::uint32_t fallback) {
+  if (param >= kMaxParams || sub >= kMaxSubParams || !p.present[param][sub]) return fallback;
+  return p.value[param][sub];
+}
+
+// Modifier bits from a modifier parameter (1 + bits; absent or 0 means none).
+unsigned ModifiersOf(std::uint32_t parameter) {
+  return parameter >= 1 ? (parameter - 1) & 0xFF : 0;
+}
+
+std::optional<Named> NamedOfNumber(std::uint32_t number) {
+  for (const KeyNumberRow& row : kKeyNumbers) {
+    if (row.number == number) return row.key;
+  }
+  return std::nullopt;
+}
+
+// The key of a kitty protocol report, or of xterm's CSI code;mods u form.
+void KittyKey(const Params& p, std::vector<KeyEvent>& events) {
+  const std::uint32_t number = ParamOr(p, 0, 0, 0);
+  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1));
+  if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
+  if (std::optional<Named> named = NamedOfNumber(number)) {
+    events.push_back(NamedKeyEvent(*named, modifiers));
+    return;
+  }
+  if (number < 0x20) {
+    events.push_back(ControlKeyEvent(static_cast<std::uint8_t>(number), modifiers));
+    return;
+  }
+  if (number >= kFirstFunctionalNumber && number <= kLastFunctionalNumber) return;
+  if (number >= kParamLimit) return;
+  char32_t typed = ParamOr(p, 2, 0, 0);
+  if (typed < 0x20 || typed >= kParamLimit) {
+    typed = number;
+    if (modifiers & kModShift) typed = ParamOr(p, 0, 1, UsShifted(number));
+    if (modifiers & kModCapsLock) {
+      if (IsLower(typed))
+        typed = typed - 'a' + 'A';
+      else if (IsUpper(typed))
+        typed = typed - 'A' + 'a';
+    }
+  }
+  events.push_back(TextKeyEvent(typed, number, modifiers));
+}
+
+// xterm's modifyOtherKeys: CSI 27 ; mods ; code ~, code being the character typed.
+void OtherKey(const Params& p, std::vector<KeyEvent>& events) {
+  const std::uint32_t code = ParamOr(p, 2, 0, 0);
+  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1));
+  if (std::optional<Named> named = NamedOfNumber(code)) {
+    events.push_back(NamedKeyEvent(*named, modifiers));
+  } else if (code < 0x20) {
+    events.push_back(ControlKeyEvent(static_cast<std::uint8_t>(code), modifiers));
+  } else if (code < kFirstFunctionalNumber) {
+    events.push_back(TextKeyEvent(code, code, modifiers));
+  }
+}
+
+void Dispatch(char introducer, const Params& p, char final, std::vector<KeyEvent>& events) {
+  if (p.hasIntermediate) return;
+  // SS3's only parameter is a modifier, never a key number.
+  std::uint32_t number = introducer == 'O' ? 1 : ParamOr(p, 0, 0, 1);
+  for (const SequenceRow& row : kSequences) {
+    if (row.introducer != introducer || row.final != final || row.leader != p.leader) continue;
+    if (row.number != kAnyNumber && row.number != number) continue;
+    switch (row.action) {
+      case Action::kNamedKey: {
+        if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
+        // SS3 carries its modifier as its only parameter; CSI as its second.
+        std::uint32_t modParam = introducer == 'O' ? ParamOr(p, 0, 0, 1) : ParamOr(p, 1, 0, 1);
+        events.push_back(NamedKeyEvent(row.key, ModifiersOf(modParam) | row.modifiers));
+        return;
+      }
+      case Action::kKittyKey:
+        KittyKey(p, events);
+        return;
+      case Action::kOtherKey:
+        OtherKey(p, events);
+        return;
+      case Action::kKittyReply:
+        events.push_back(KeyEvent{KeyEvent::kKittyFlags, {}, 0});
+        return;
+      case Action::kAttributesReply:
+        events.push_back(KeyEvent{KeyEvent::kDeviceAttributes, {}, 0});
+        return;
+    }
+  }
+}
+
+// Length of the UTF-8 character at the front (0: incomplete; the value is set when valid).
+// An invalid byte counts as a character of length 1 with no value.
+std::size_t Utf8Length(std::string_view in, char32_t& value, bool& valid) {
+  const auto lead = static_cast<unsigned char>(in[0]);
+  std::size_t length = lead >= 0xF5   ? 0
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC2 ? 2
+                                      : 0;
+  valid = false;
+  if (length == 0) return 1;
+  value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; i++) {
+    if (i >= in.size()) return 0;
+    const auto next = static_cast<unsigned char>(in[i]);
+    if ((next & 0xC0) != 0x80) return i;
+    value = (value << 6) | (next & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  valid = value >= least && value < 0x110000 && !(value >= 0xD800 && value < 0xE000);
+  return length;
+}
+
+// One key (not an Esc sequence) at the front, with extra modifiers; 0 when incomplete.
+std::size_t DecodeSimple(std::string_view in, bool atEnd, unsigned modifiers,
+                         std::vector<KeyEvent>& events) {
+  const auto byte = static_cast<unsigned char>(in[0]);
+  if (byte < 0x20 || byte == 0x7F) {
+    events.push_back(ControlKeyEvent(byte, modifiers));
+    return 1;
+  }
+  if (byte < 0x80) {
+    events.push_back(TextKeyEvent(byte, byte, modifiers));
+    return 1;
+  }
+  char32_t value = 0;
+  bool valid = false;
+  std::size_t length = Utf8Length(in, value, valid);
+  if (length == 0) return atEnd ? in.size() : 0;
+  if (valid) events.push_back(TextKeyEvent(value, value, modifiers));
+  return length;
+}
+
+// A CSI or SS3 sequence whose introducer ends at `start`; 0 when incomplete.
+std::size_t DecodeSequence(std::string_view in, std::size_t start, char introducer, bool atEnd,
+                           std::vector<KeyEvent>& events) {
+  for (std::size_t i = start; i < in.size(); i++) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    const bool parameter =
+        introducer == 'O' ? (c >= '0' && c <= '9') || c == ';' : c >= 0x20 && c <= 0x3F;
+    if (parameter) continue;
+    if (c >= 0x40 && c <= 0x7E) {
+      Dispatch(introducer, ParseParams(in.substr(start, i - start)), static_cast<char>(c), events);
+      return i + 1;
+    }
+    return i;  // broken off by a byte that cannot belong to it: dropped up to there
+  }
+  return atEnd ? in.size() : 0;
+}
+
+// One item at the front of the input; returns the bytes it used, 0 when incomplete.
+std::size_t DecodeOne(std::string_view in, bool atEnd, std::vector<KeyEvent>& events) {
+  if (static_cast<unsigned char>(in[0]) != kEscByte) return DecodeSimple(in, atEnd, 0, events);
+  if (in.size() == 1) {
+    if (!atEnd) return 0;
+    events.push_back(NamedKeyEvent(Named::kEsc, 0));
+    return 1;
+  }
+  const char second = in[1];
+  if (second == '[') {
+    if (in.size() == 2) {
+      if (!atEnd) return 0;
+      events.push_back(TextKeyEvent('[', '[', kModAlt));
+      return 2;
+    }
+    if (in[2] == '[') {  // the Linux console's ESC [ [ letter
+      if (in.size() == 3) return atEnd ? 3 : 0;
+      Dispatch('L', Params{}, in[3], events);
+      return 4;
+    }
+    return DecodeSequence(in, 2, '[', atEnd, events);
+  }
+  if (second == 'O') {
+    if (in.size() == 2) {
+      if (!atEnd) return 0;
+      events.push_back(TextKeyEvent('O', 'O', kModAlt));
+      return 2;
+    }
+    return DecodeSequence(in, 2, 'O', atEnd, events);
+  }
+  if (static_cast<unsigned char>(second) == kEscByte) {
+    // Esc pressed twice: the first is a key of its own.
+    events.push_back(NamedKeyEvent(Named::kEsc, 0));
+    return 1;
+  }
+  // Esc before a key: the key with Alt.
+  std::size_t used = DecodeSimple(in.substr(1), atEnd, kModAlt, events);
+  return used == 0 ? 0 : used + 1;
+}
+
+}  // namespace
+
+std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent>& events) {
+  std::size_t used = 0;
+  while (used < input.size()) {
+    std::size_t step = DecodeOne(input.substr(used), atEnd, events);
+    if (step == 0) break;
+    used += step;
+  }
+  return used;
+}

@@ -1,0 +1,23 @@
+// Fuzz target for the terminal input decoder: any bytes, cut anywhere, must decode without
+// fault, and input that has ended must be used up completely.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/terminal/terminal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<KeyEvent> events;
+  std::size_t used = DecodeInput(input, false, events);
+  if (used > input.size()) std::abort();
+  // The rest once the wait for more input is over.
+  std::size_t rest = DecodeInput(input.substr(used), true, events);
+  if (used + rest != input.size()) std::abort();
+  for (const KeyEvent& event : events) {
+    if (event.kind == KeyEvent::kKey && event.key.character == 0x1B && event.key.scanCode != 1 &&
+        event.key.scanCode != 26) {
+      std::abort();  // character 27 only from the Esc key or Ctrl-[
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,367 @@
+// Display cells to terminal output: code page 437 glyphs, the VGA palette in each colour tier,
+// monochrome attributes, and updates that send only what changed. Builds bytes, does no I/O.
+#include <algorithm>
+
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+// Unicode glyph of each code page 437 character; 0 and 255 show as a blank.
+constexpr std::array<char32_t, 256> kGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00-07
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08-0F
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10-17
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18-1F
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20-27
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28-2F
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30-37
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38-3F
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40-47
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48-4F
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50-57
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58-5F
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60-67
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68-6F
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70-77
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78-7F
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80-87
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88-8F
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90-97
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98-9F
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0-A7
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8-AF
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0-B7
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8-BF
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0-C7
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8-CF
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0-D7
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8-DF
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0-E7
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8-EF
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0-F7
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  // F8-FF
+};
+
+// Nearest xterm 256-colour index of each VGA colour.
+constexpr std::array<std::uint8_t, 16> kXterm256 = {16,  19, 34, 37, 124, 127, 130, 248,
+                                                    240, 63, 83, 87, 203, 207, 227, 231};
+// ANSI colour number of each PC colour (ANSI counts in RGB bit order, the PC in BGR).
+constexpr std::array<std::uint8_t, 16> kPcToAnsi = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                    8, 12, 10, 14, 9, 13, 11, 15};
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+
+// How one cell looks on the terminal: its glyph and its pen.
+struct Pen {
+  std::int8_t foreground = -1;  // PC colour 0-15; -1 the terminal's default
+  std::int8_t background = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const Pen&) const = default;
+};
+
+struct CellLook {
+  char32_t glyph = U' ';
+  Pen pen;
+  bool operator==(const CellLook&) const = default;
+};
+
+// The pen of an attribute on a monochrome display: 00h-type attributes hide the text, 70h-type
+// reverse it, foreground 1 underlines, bit 3 brightens.
+Pen MonochromePen(std::uint8_t attribute, bool& hidden) {
+  Pen pen;
+  std::uint8_t colours = attribute & 0x77;
+  hidden = colours == 0x00;
+  if (colours == 0x70) {
+    pen.reverse = true;
+  } else if (!hidden) {
+    pen.underline = (attribute & 0x07) == 0x01;
+    pen.bold = (attribute & 0x08) != 0;
+  }
+  return pen;
+}
+
+CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool blinkVisible,
+                ColourTier tier) {
+  CellLook look;
+  bool hidden = false;
+  if (tier == ColourTier::kMonochrome) {
+    look.pen = MonochromePen(attribute, hidden);
+  } else {
+    look.pen.foreground = static_cast<std::int8_t>(attribute & 0x0F);
+    look.pen.background = static_cast<std::int8_t>((attribute >> 4) & 0x07);
+  }
+  bool blinkedOff = (attribute & 0x80) != 0 && !blinkVisible;
+  look.glyph = hidden || blinkedOff ? U' ' : kGlyphs[character];
+  return look;
+}
+
+// The pen of the area around the display.
+Pen BorderPen(std::uint8_t border, ColourTier tier) {
+  Pen pen;
+  if (tier != ColourTier::kMonochrome) pen.background = static_cast<std::int8_t>(border & 0x0F);
+  return pen;
+}
+
+// Glyphs that some terminals draw two cells wide (emoji forms, East-Asian ambiguous width):
+// after one of these the cursor is placed again. Latin, Greek, box drawing and blocks are safe.
+bool MayBeWide(char32_t glyph) {
+  return glyph >= 0x2000 && !(glyph >= 0x2500 && glyph < 0x25A0);
+}
+
+void AppendNumber(std::string& out, unsigned value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
+}
+
+void AppendColour(std::string& out, int colour, bool background, const TerminalLook& look) {
+  switch (look.tier) {
+    case ColourTier::kTrueColour: {
+      std::uint32_t rgb = kVgaPalette[static_cast<std::size_t>(colour)];
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber(out, rgb >> 16);
+      out += ';';
+      AppendNumber(out, (rgb >> 8) & 0xFF);
+      out += ';';
+      AppendNumber(out, rgb & 0xFF);
+      break;
+    }
+    case ColourTier::k256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(out, kXterm256[static_cast<std::size_t>(colour)]);
+      break;
+    case ColourTier::k16: {
+      unsigned ansi = kPcToAnsi[static_cast<std::size_t>(colour)];
+      if (!background) {
+        AppendNumber(out, ansi < 8 ? 30 + ansi : 90 + ansi - 8);
+      } else if (ansi < 8) {
+        AppendNumber(out, 40 + ansi);
+      } else {
+        // Without bright backgrounds the nearest is the dark form of the colour.
+        AppendNumber(out, look.brightBackgrounds ? 100 + ansi - 8 : 40 + ansi - 8);
+      }
+      break;
+    }
+    case ColourTier::kMonochrome:
+      break;
+  }
+}
+
+// The state of the terminal while an update is built: where its cursor is and which pen it
+// draws with.
+struct Writer {
+  const TerminalLook& look;
+  std::string& out;
+  bool penKnown = false;  // false until the first SGR of this update
+  Pen pen;
+  bool placeKnown = false;  // false while the terminal's cursor place is not certain
+  int column = 0;           // terminal cursor place, 0-based, when placeKnown
+  int row = 0;
+
+  void MoveTo(int toColumn, int toRow) {
+    if (placeKnown && toColumn == column && toRow == row) return;
+    out += "\x1b[";
+    AppendNumber(out, static_cast<unsigned>(toRow + 1));
+    out += ';';
+    AppendNumber(out, static_cast<unsigned>(toColumn + 1));
+    out += 'H';
+    placeKnown = true;
+    column = toColumn;
+    row = toRow;
+  }
+
+  void UsePen(const Pen& wanted) {
+    if (penKnown && wanted == pen) return;
+    out += "\x1b[";
+    std::size_t start = out.size();
+    auto separate = [&] {
+      if (out.size() > start) out += ';';
+    };
+    bool monochromeChange = !penKnown || wanted.bold != pen.bold ||
+                            wanted.underline != pen.underline || wanted.reverse != pen.reverse;
+    if (monochromeChange) {
+      // Attributes are switched off only by a reset, which also resets both colours.
+      out += '0';
+      if (wanted.bold) out += ";1";
+      if (wanted.underline) out += ";4";
+      if (wanted.reverse) out += ";7";
+    }
+    // After a reset the colours are the defaults already.
+    const std::int8_t foreground = monochromeChange ? -1 : pen.foreground;
+    const std::int8_t background = monochromeChange ? -1 : pen.background;
+    if (wanted.foreground != foreground) {
+      separate();
+      if (wanted.foreground < 0)
+        out += "39";
+      else
+        AppendColour(out, wanted.foreground, false, look);
+    }
+    if (wanted.background != background) {
+      separate();
+      if (wanted.background < 0)
+        out += "49";
+      else
+        AppendColour(out, wanted.background, true, look);
+    }
+    out += 'm';
+    pen = wanted;
+    penKnown = true;
+  }
+
+  void Put(const CellLook& cell) {
+    UsePen(cell.pen);
+    AppendUtf8(out, cell.glyph);
+    column++;
+    if (MayBeWide(cell.glyph)) placeKnown = false;
+  }
+
+  void Blanks(int count, const Pen& blankPen) {
+    UsePen(blankPen);
+    out.append(static_cast<std::size_t>(count), ' ');
+    column += count;
+  }
+};
+
+}  // namespace
+
+const std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+char32_t GlyphOf(std::uint8_t c) {
+  return kGlyphs[c];
+}
+
+bool Cp437Of(char32_t codePoint, std::uint8_t& c) {
+  if (codePoint >= 0x20 && codePoint < 0x7F) {
+    c = static_cast<std::uint8_t>(codePoint);
+    return true;
+  }
+  // Blanks and the glyphs of the control characters are not typed characters.
+  for (int i = 0x80; i < 0xFF; i++) {
+    if (kGlyphs[static_cast<std::size_t>(i)] == codePoint) {
+      c = static_cast<std::uint8_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string BuildUpdate(const Frame& next, const Frame* previous, const TerminalLook& look) {
+  if (previous != nullptr && previous->border != next.border) previous = nullptr;
+  std::string out;
+  Writer writer{look, out, false, Pen{}, false, 0, 0};
+  const int left = (look.columns - kScreenCols) / 2;
+  const int top = (look.rows - kScreenRows) / 2;
+  const Pen borderPen = BorderPen(next.border, look.tier);
+  auto cellLook = [&](const Frame& frame, int index) {
+    return LookOf(frame.cells[static_cast<std::size_t>(index) * 2],
+                  frame.cells[static_cast<std::size_t>(index) * 2 + 1], frame.blinkVisible,
+                  look.tier);
+  };
+
+  out += kSyncBegin;
+  const std::size_t emptySize = out.size();
+  if (previous == nullptr) {
+    for (int row = 0; row < look.rows; row++) {
+      writer.MoveTo(0, row);
+      int displayRow = row - top;
+      if (displayRow < 0 || displayRow >= kScreenRows) {
+        writer.Blanks(look.columns, borderPen);
+        continue;
+      }
+      if (left > 0) writer.Blanks(left, borderPen);
+      for (int col = 0; col < kScreenCols; col++) {
+        if (!writer.placeKnown) writer.MoveTo(left + col, row);
+        writer.Put(cellLook(next, displayRow * kScreenCols + col));
+      }
+      int right = look.columns - left - kScreenCols;
+      if (right > 0) {
+        writer.MoveTo(left + kScreenCols, row);
+        writer.Blanks(right, borderPen);
+      }
+    }
+  } else {
+    for (int row = 0; row < kScreenRows; row++) {
+      for (int col = 0; col < kScreenCols; col++) {
+        int index = row * kScreenCols + col;
+        CellLook wanted = cellLook(next, index);
+        if (wanted == cellLook(*previous, index)) continue;
+        writer.MoveTo(left + col, top + row);
+        writer.Put(wanted);
+      }
+    }
+  }
+
+  auto cursorShown = [](const Frame& frame) {
+    return frame.cursorVisible && frame.cursorColumn < kScreenCols && frame.cursorRow < kScreenRows;
+  };
+  const bool show = cursorShown(next);
+  const bool cellsSent = out.size() > emptySize;
+  const bool visibilityChanged = previous == nullptr || show != cursorShown(*previous);
+  const bool shapeChanged = previous == nullptr || previous->cursorBlock != next.cursorBlock;
+  const bool placeChanged = previous == nullptr || next.cursorColumn != previous->cursorColumn ||
+                            next.cursorRow != previous->cursorRow;
+  if (!cellsSent && !visibilityChanged && !(show && (shapeChanged || placeChanged))) {
+    return std::string();
+  }
+  if (show) {
+    if (shapeChanged) out += next.cursorBlock ? "\x1b[1 q" : "\x1b[3 q";
+    // Past the last column the terminal's cursor stays in that column.
+    writer.placeKnown = writer.placeKnown && writer.column < look.columns;
+    writer.MoveTo(left + next.cursorColumn, top + next.cursorRow);
+  }
+  if (visibilityChanged) out += show ? "\x1b[?25h" : "\x1b[?25l";
+  out += kSyncEnd;
+  return out;
+}
+
+std::string BuildSizeNotice(const TerminalLook& look) {
+  std::string size = std::to_string(look.columns) + " x " + std::to_string(look.rows);
+  const std::string lines[] = {
+      "This program needs a terminal of 80 x 25.",
+      "This one is " + size + ".",
+      "Make the window larger, or press Esc to leave.",
+  };
+  std::string out(kSyncBegin);
+  out += "\x1b[0m\x1b[?25l\x1b[2J";
+  const int count = 3;
+  int top = std::max(0, (look.rows - count) / 2);
+  for (int i = 0; i < count && top + i < look.rows; i++) {
+    std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(0, look.columns)));
+    int left = (look.columns - static_cast<int>(text.size())) / 2;
+    out += "\x1b[";
+    AppendNumber(out, static_cast<unsigned>(top + i + 1));
+    out += ';';
+    AppendNumber(out, static_cast<unsigned>(left + 1));
+    out += 'H';
+    out += text;
+  }
+  out += kSyncEnd;
+  return out;
+}

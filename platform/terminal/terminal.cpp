@@ -1,0 +1,678 @@
+// The terminal back end of the platform layer: the display, keyboard, console, environment and
+// heap of the PC made from a Linux terminal. It takes the terminal at start (raw input, the
+// alternate screen), brings the terminal up to date whenever the program waits, and puts the
+// terminal back on every way out, signals and crashes included.
+#include "platform/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <linux/keyboard.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/platform.h"
+
+namespace {
+
+/* === State === */
+
+bool Started = false;                     // StartPlatform has taken the terminal
+volatile sig_atomic_t TerminalTaken = 0;  // the terminal is in the program's modes now
+struct termios SavedModes {};             // the terminal's modes before the program
+struct termios RawModes {};               // the modes while the program runs
+char TakeSequence[96] = {};               // sent to take the screen (start, resume)
+std::size_t TakeLength = 0;               // its length
+TerminalLook Look;                        // colour tier and size of the terminal
+bool MonochromeTerminal = false;          // NO_COLOR set, or fewer than 8 colours
+bool KittyKeyboard = false;               // the terminal speaks the kitty keyboard protocol
+bool LinuxConsole = false;                // TERM=linux: shift and lock state from the console
+int WakePipe[2] = {-1, -1};               // signal handlers write here to end a wait
+int StderrCopy = -1;                      // holds standard error while the screen is taken
+int OriginalStderr = -1;                  // standard error as the program found it
+
+alignas(16) unsigned char Memory[kDisplayMemoryBytes];  // the display's cell memory
+std::uint8_t VideoMode = 3;                             // 3 colour, 7 monochrome
+std::uint8_t ActivePage = 0;                            // selected display page (page 0 is shown)
+std::uint8_t CursorColumn[8] = {};  // cursor place of each display page, 0-based
+std::uint8_t CursorRow[8] = {};
+std::uint8_t CursorStart = 6;  // cursor shape as scan lines
+std::uint8_t CursorEnd = 7;
+std::uint8_t Border = 0;       // border colour
+std::uint8_t ConsoleAttr = 7;  // the console layer's text attribute
+bool BiosOutput = false;       // console text goes through the BIOS
+Frame Shown;                   // what the terminal shows, when ShownValid
+bool ShownValid = false;       // false: the terminal's contents are unknown
+bool NoticeShown = false;      // the too-small notice is on the terminal
+
+std::string InputBytes;         // input read but not yet decoded
+std::deque<KeyEvent> Keys;      // keystrokes decoded but not yet taken
+std::uint8_t LastKeyFlags = 0;  // shift-flags byte of the last key taken
+bool InsertOn = false;          // toggled by each press of Ins
+
+volatile sig_atomic_t InterruptPending = 0;  // SIGINT came: end through the exit chain
+volatile sig_atomic_t RedrawPending = 0;     // resized or resumed: measure and redraw
+
+constexpr char kRestoreSequence[] =
+    "\x1b[<u"       // pop the kitty keyboard flags
+    "\x1b[>4m"      // modifyOtherKeys off
+    "\x1b>"         // keypad back to numeric mode
+    "\x1b[0m"       // default colours
+    "\x1b[?2026l"   // synchronized output off
+    "\x1b[?7h"      // autowrap on
+    "\x1b[?25h"     // cursor shown
+    "\x1b[0 q"      // the terminal's own cursor shape
+    "\x1b[?1049l";  // the user's screen back
+
+constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the rest of a sequence
+constexpr int kBlinkHalfPeriodMs = 250;  // blinking cells change every half period (2 Hz)
+constexpr int kQueryWaitMs = 1000;       // how long start-up waits for the terminal's answers
+constexpr int kEndOfInputExit = 1;       // exit code when standard input is gone
+constexpr int kInterruptExit = 130;      // exit code for Ctrl-C
+
+/* === Low-level I/O (these are safe in signal handlers) === */
+
+void WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t done = write(fd, data, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;  // the terminal is gone; nothing more can be shown
+    data += done;
+    length -= static_cast<std::size_t>(done);
+  }
+}
+
+void WriteAll(int fd, const std::string& text) {
+  WriteAll(fd, text.data(), text.size());
+}
+
+void RestoreTerminal() {
+  if (!TerminalTaken) return;
+  WriteAll(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
+  TerminalTaken = 0;
+}
+
+void TakeTerminal() {
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);
+  WriteAll(STDOUT_FILENO, TakeSequence, TakeLength);
+  TerminalTaken = 1;
+}
+
+// What the program wrote to standard error while the screen was taken goes to the real
+// standard error once the user's screen is back, so that it can be read.
+void ReplayStderr() {
+  if (StderrCopy < 0) return;
+  dup2(OriginalStderr, STDERR_FILENO);
+  char buffer[4096];
+  lseek(StderrCopy, 0, SEEK_SET);
+  for (;;) {
+    ssize_t got = read(StderrCopy, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+  }
+  close(StderrCopy);
+  StderrCopy = -1;
+}
+
+void Wake() {
+  int saved = errno;
+  char byte = 0;
+  if (WakePipe[1] >= 0) {
+    ssize_t ignored = write(WakePipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+/* === Signals === */
+
+void OnInterrupt(int) {
+  InterruptPending = 1;
+  Wake();
+}
+
+void OnRedraw(int) {
+  RedrawPending = 1;
+  Wake();
+}
+
+// SIGCONT: the shell may have changed the modes while the program was stopped.
+void OnContinue(int) {
+  if (TerminalTaken) tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);
+  OnRedraw(0);
+}
+
+// Signals that end the program (and crashes): the terminal back, then the default action.
+void OnFatal(int signal) {
+  RestoreTerminal();
+  ReplayStderr();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);  // delivered as this handler returns (a crash faults again at once)
+}
+
+void OnSuspend(int) {
+  int saved = errno;
+  bool wasTaken = TerminalTaken;
+  RestoreTerminal();
+  struct sigaction stop {
+  }, mine{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &unblock, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  if (wasTaken) TakeTerminal();
+  RedrawPending = 1;
+  Wake();
+  errno = saved;
+}
+
+alignas(16) char AlternateStack[64 * 1024];  // crash handlers run here (the stack may be gone)
+
+void Handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+  stack_t stack{};
+  stack.ss_sp = AlternateStack;
+  stack.ss_size = sizeof AlternateStack;
+  sigaltstack(&stack, nullptr);
+  Handle(SIGINT, OnInterrupt, SA_RESTART);
+  Handle(SIGWINCH, OnRedraw, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
+  Handle(SIGTSTP, OnSuspend, SA_RESTART);
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnFatal, 0);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    Handle(signal, OnFatal, SA_ONSTACK);
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+/* === The terminal's capabilities and size === */
+
+// One line on standard error and exit code 1, the terminal untouched.
+[[noreturn]] void RefuseTerminal(const char* why) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
+  std::exit(1);
+}
+
+void LearnTerminal(const std::string& term) {
+  int colours = 8;
+  bool direct = false;
+  ReadTerminfo(term.c_str(), colours, direct);
+  std::string colourTerm = GetEnvironment("COLORTERM");
+  bool directName = term.size() > 7 && term.compare(term.size() - 7, 7, "-direct") == 0;
+  direct = direct || colourTerm == "truecolor" || colourTerm == "24bit" || directName;
+  LinuxConsole = term == "linux";
+  MonochromeTerminal = !GetEnvironment("NO_COLOR").empty() || colours < 8;
+  Look.tier = MonochromeTerminal ? ColourTier::kMonochrome
+              : direct           ? ColourTier::kTrueColour
+              : colours >= 256   ? ColourTier::k256
+                                 : ColourTier::k16;
+  Look.brightBackgrounds = !LinuxConsole;
+}
+
+void MeasureTerminal() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    Look.columns = size.ws_col;
+    Look.rows = size.ws_row;
+  } else {
+    Look.columns = kScreenCols;
+    Look.rows = kScreenRows;
+  }
+}
+
+bool TooSmall() {
+  return Look.columns < kScreenCols || Look.rows < kScreenRows;
+}
+
+/* === Time === */
+
+std::int64_t NowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool BlinkVisible() {
+  return (NowMs() / kBlinkHalfPeriodMs) % 2 == 0;
+}
+
+int MsToBlinkChange() {
+  return static_cast<int>(kBlinkHalfPeriodMs - NowMs() % kBlinkHalfPeriodMs);
+}
+
+bool AnyCellBlinks() {
+  for (std::size_t i = 1; i < kScreenBytes; i += 2) {
+    if (Memory[i] & 0x80) return true;
+  }
+  return false;
+}
+
+/* === The display === */
+
+Frame CurrentFrame() {
+  Frame frame;
+  std::memcpy(frame.cells.data(), Memory, kScreenBytes);
+  frame.blinkVisible = BlinkVisible();
+  frame.cursorVisible = (CursorStart & 0x20) == 0;
+  frame.cursorColumn = CursorColumn[0];
+  frame.cursorRow = CursorRow[0];
+  frame.cursorBlock = (CursorEnd & 0x1F) > (CursorStart & 0x1F) + 1;
+  frame.border = Border & 0x0F;
+  return frame;
+}
+
+TerminalLook CurrentLook() {
+  TerminalLook look = Look;
+  if (VideoMode == 7) look.tier = ColourTier::kMonochrome;
+  return look;
+}
+
+// Brings the terminal up to date with the display memory: the changed cells in one write.
+void Present() {
+  if (RedrawPending) {
+    RedrawPending = 0;
+    MeasureTerminal();
+    ShownValid = false;
+    NoticeShown = false;
+  }
+  if (TooSmall()) {
+    if (!NoticeShown) WriteAll(STDOUT_FILENO, BuildSizeNotice(Look));
+    NoticeShown = true;
+    ShownValid = false;
+    return;
+  }
+  Frame next = CurrentFrame();
+  WriteAll(STDOUT_FILENO, BuildUpdate(next, ShownValid ? &Shown : nullptr, CurrentLook()));
+  Shown = next;
+  ShownValid = true;
+  NoticeShown = false;
+}
+
+/* === Keyboard input === */
+
+void DrainWakePipe() {
+  char buffer[64];
+  while (read(WakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+// Waits up to timeoutMs (-1: no limit) for input or a signal; false when the time ran out.
+// Input goes to InputBytes; the end of standard input ends the program.
+bool AwaitInput(int timeoutMs) {
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+  int ready = poll(fds, 2, timeoutMs);
+  if (ready <= 0) return ready < 0;  // a signal interrupted the wait
+  if (fds[1].revents) DrainWakePipe();
+  if (fds[0].revents) {
+    char buffer[4096];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got > 0) {
+      InputBytes.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      EndProgram(kEndOfInputExit);
+    }
+  }
+  return true;
+}
+
+// Decodes what input there is into Keys, waiting briefly for the rest of a cut-off sequence.
+// Returns the answers to start-up queries among it.
+std::vector<KeyEvent> DecodePending() {
+  std::vector<KeyEvent> events;
+  std::size_t used = DecodeInput(InputBytes, false, events);
+  InputBytes.erase(0, used);
+  std::int64_t deadline = NowMs() + kEscWaitMs;
+  while (!InputBytes.empty()) {
+    std::int64_t left = deadline - NowMs();
+    bool atEnd = left <= 0 || !AwaitInput(static_cast<int>(left));
+    used = DecodeInput(InputBytes, atEnd, events);
+    InputBytes.erase(0, used);
+    if (atEnd) break;
+  }
+  std::vector<KeyEvent> answers;
+  for (const KeyEvent& event : events) {
+    if (event.kind != KeyEvent::kKey) {
+      answers.push_back(event);
+    } else if (event.key.character == 3) {
+      EndProgram(kInterruptExit);  // Ctrl-C
+    } else {
+      Keys.push_back(event);
+    }
+  }
+  return answers;
+}
+
+// One round of waiting: handles signals, reads and decodes input.
+void WaitRound(int timeoutMs) {
+  if (InterruptPending) {
+    InterruptPending = 0;
+    EndProgram(kInterruptExit);
+  }
+  AwaitInput(timeoutMs);
+  DecodePending();
+  if (InterruptPending) {
+    InterruptPending = 0;
+    EndProgram(kInterruptExit);
+  }
+}
+
+// While the terminal is too small, shows the notice and waits; Esc there ends the program.
+void WaitWhileTooSmall() {
+  Present();
+  while (TooSmall()) {
+    std::size_t before = Keys.size();
+    WaitRound(-1);
+    while (Keys.size() > before) {
+      KeyEvent key = Keys.back();
+      Keys.pop_back();
+      if (key.key.character == 27) EndProgram(0);
+    }
+    Present();
+  }
+}
+
+// Keeps the display current until the deadline (or a key, when untilKey).
+void WaitUntil(std::int64_t deadline, bool untilKey) {
+  for (;;) {
+    WaitWhileTooSmall();
+    if (untilKey && !Keys.empty()) return;
+    int timeout = -1;
+    if (deadline >= 0) {
+      std::int64_t left = deadline - NowMs();
+      if (left <= 0) return;
+      timeout = static_cast<int>(left);
+    }
+    if (AnyCellBlinks())
+      timeout = timeout < 0 ? MsToBlinkChange() : std::min(timeout, MsToBlinkChange());
+    WaitRound(timeout);
+  }
+}
+
+/* === Live shift state on the Linux console === */
+
+bool ConsoleShiftFlags(std::uint8_t& flags) {
+  char leds = 0;
+  char shift = 6;  // TIOCLINUX subcode 6: the shift state
+  if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0 || ioctl(STDIN_FILENO, TIOCLINUX, &shift) != 0) {
+    return false;
+  }
+  flags = 0;
+  if (leds & LED_SCR) flags |= 0x10;
+  if (leds & LED_NUM) flags |= 0x20;
+  if (leds & LED_CAP) flags |= 0x40;
+  if (shift & (1 << KG_ALT)) flags |= 0x08;
+  if (shift & (1 << KG_CTRL)) flags |= 0x04;
+  if (shift & (1 << KG_SHIFTL)) flags |= 0x02;
+  if (shift & (1 << KG_SHIFTR)) flags |= 0x01;
+  if ((shift & (1 << KG_SHIFT)) && !(flags & 0x03)) flags |= 0x02;
+  return true;
+}
+
+/* === Start-up === */
+
+void CaptureStderr() {
+  if (!isatty(STDERR_FILENO)) return;
+  int copy = memfd_create("stderr", MFD_CLOEXEC);
+  if (copy < 0) return;
+  OriginalStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (OriginalStderr < 0 || dup2(copy, STDERR_FILENO) < 0) {
+    close(copy);
+    return;
+  }
+  StderrCopy = copy;
+}
+
+// Key modes: kitty flags 1 disambiguate, 4 shifted keys, 8 every key as a sequence (keypad and
+// lock states), 16 the text of the key; elsewhere xterm's modifyOtherKeys.
+constexpr char kKittyKeyMode[] = "\x1b[>29u";
+constexpr char kOtherKeysMode[] = "\x1b[>4;2m";
+
+// The screen part: alternate screen, no autowrap, cursor hidden, application keypad.
+void SetTakeSequence(const char* keyMode) {
+  std::string take = std::string("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b=") + keyMode;
+  std::memcpy(TakeSequence, take.data(), take.size());
+  TakeLength = take.size();
+}
+
+void MakeRawModes() {
+  RawModes = SavedModes;
+  RawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF);
+  RawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  RawModes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  RawModes.c_cflag |= CS8;
+  RawModes.c_cc[VMIN] = 1;
+  RawModes.c_cc[VTIME] = 0;
+}
+
+// Asks whether the terminal speaks the kitty keyboard protocol; its answer comes before the
+// answer to the device attributes query, which every terminal gives.
+bool AskForKittyKeyboard() {
+  WriteAll(STDOUT_FILENO, std::string("\x1b[?u\x1b[c"));
+  bool kitty = false;
+  std::int64_t deadline = NowMs() + kQueryWaitMs;
+  for (;;) {
+    std::int64_t left = deadline - NowMs();
+    if (left <= 0) return kitty;
+    AwaitInput(static_cast<int>(left));
+    for (const KeyEvent& answer : DecodePending()) {
+      if (answer.kind == KeyEvent::kKittyFlags) kitty = true;
+      if (answer.kind == KeyEvent::kDeviceAttributes) return kitty;
+    }
+  }
+}
+
+}  // namespace
+
+void StartPlatform() {
+  std::string term = GetEnvironment("TERM");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    RefuseTerminal("standard input and output must be a terminal");
+  }
+  if (term.empty() || term == "dumb") RefuseTerminal("TERM must name a terminal (not dumb)");
+  if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) RefuseTerminal("cannot read the terminal's modes");
+  LearnTerminal(term);
+  if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) RefuseTerminal("cannot make a pipe");
+
+  VideoMode = MonochromeTerminal ? 7 : 3;
+  SetVideoMode(VideoMode);
+  CursorStart = 6;
+  CursorEnd = 7;
+  ConsoleAttr = Memory[1] & 0x7F;
+
+  MakeRawModes();
+  std::fflush(stdout);
+  InstallSignalHandlers();
+  CaptureStderr();
+  SetTakeSequence("");
+  TakeTerminal();
+  KittyKeyboard = AskForKittyKeyboard();
+  const char* keyMode = KittyKeyboard ? kKittyKeyMode : kOtherKeysMode;
+  SetTakeSequence(keyMode);
+  WriteAll(STDOUT_FILENO, keyMode, std::strlen(keyMode));
+  MeasureTerminal();
+  ShownValid = false;
+  Started = true;
+}
+
+/* === Display === */
+
+unsigned char* DisplayMemory() {
+  return Memory;
+}
+
+std::uint8_t GetVideoMode() {
+  return VideoMode;
+}
+
+void SetVideoMode(std::uint8_t mode) {
+  VideoMode = mode == 7 ? 7 : 3;
+  for (std::size_t i = 0; i < kDisplayMemoryBytes; i += 2) {
+    Memory[i] = ' ';
+    Memory[i + 1] = 7;
+  }
+  for (int page = 0; page < 8; page++) CursorColumn[page] = CursorRow[page] = 0;
+  ShownValid = false;
+}
+
+std::uint8_t GetActivePage() {
+  return ActivePage;
+}
+
+void SelectActivePage(std::uint8_t page) {
+  ActivePage = page & 7;
+}
+
+void GetCursorPosition(std::uint8_t page, std::uint8_t& column, std::uint8_t& row) {
+  column = CursorColumn[page & 7];
+  row = CursorRow[page & 7];
+}
+
+void SetCursorPosition(std::uint8_t page, std::uint8_t column, std::uint8_t row) {
+  CursorColumn[page & 7] = column;
+  CursorRow[page & 7] = row;
+}
+
+void GetCursorShape(std::uint8_t& startLine, std::uint8_t& endLine) {
+  startLine = CursorStart;
+  endLine = CursorEnd;
+}
+
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+  CursorStart = startLine;
+  CursorEnd = endLine;
+}
+
+void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& attribute) {
+  character = ' ';
+  attribute = 7;
+  std::uint8_t column = CursorColumn[page & 7];
+  std::uint8_t row = CursorRow[page & 7];
+  if ((page & 7) != 0 || column >= kScreenCols || row >= kScreenRows) return;
+  std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
+  character = Memory[at];
+  attribute = Memory[at + 1];
+}
+
+void SetBorderColour(std::uint8_t colour) {
+  Border = colour;
+}
+
+/* === Keyboard === */
+
+Keystroke ReadKeystroke() {
+  WaitUntil(-1, true);
+  KeyEvent event = Keys.front();
+  Keys.pop_front();
+  LastKeyFlags = event.shiftFlags;
+  if (event.key.scanCode == 82 && event.key.character == 0) InsertOn = !InsertOn;
+  return event.key;
+}
+
+std::uint8_t ReadShiftFlags() {
+  std::uint8_t flags = LastKeyFlags;
+  if (LinuxConsole) ConsoleShiftFlags(flags);
+  return static_cast<std::uint8_t>((flags & 0x7F) | (InsertOn ? 0x80 : 0));
+}
+
+/* === Console === */
+
+std::uint8_t GetConsoleTextAttr() {
+  return ConsoleAttr;
+}
+
+void SetConsoleTextAttr(std::uint8_t attribute) {
+  ConsoleAttr = attribute;
+}
+
+void UseBiosOutput() {
+  BiosOutput = true;
+}
+
+void SoundBell() {
+  WriteAll(STDOUT_FILENO, "\a", 1);
+}
+
+void Delay(unsigned milliseconds) {
+  if (!Started) {
+    struct timespec pause {
+      static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
+    };
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  WaitUntil(NowMs() + milliseconds, false);
+  Present();
+}
+
+/* === Environment, program path, heap === */
+
+std::string GetEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string ProgramPath() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return std::string();
+  path.resize(static_cast<std::size_t>(length));
+  return path;
+}
+
+std::size_t LargestFreeBlock() {
+  return std::size_t{1} << 30;
+}
+
+void* AllocateBlock(std::size_t bytes) {
+  std::size_t rounded = (bytes + 15) / 16 * 16;
+  if (rounded == 0) rounded = 16;
+  if (rounded < bytes) return nullptr;
+  void* block = std::aligned_alloc(16, rounded);
+  if (block != nullptr) std::memset(block, 0, rounded);
+  return block;
+}
+
+/* === Program end === */
+
+[[noreturn]] void FinishProgram(int exitCode) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (Started) {
+    MeasureTerminal();
+    if (TerminalTaken && !TooSmall()) Present();
+    RestoreTerminal();
+    ReplayStderr();
+  }
+  std::exit(exitCode);
+}

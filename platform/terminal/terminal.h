@@ -1,0 +1,85 @@
+// The pure parts of the terminal back end: turning display cells into terminal output and
+// turning terminal input into PC keystrokes. No I/O happens here (bytes in, bytes out), so
+// both can be tested without a terminal; terminal.cpp does the reading and writing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+/* === Characters and colours === */
+
+// The Unicode code point that shows code page 437 character c (0 and 255 show as a blank).
+char32_t GlyphOf(std::uint8_t c);
+// The code page 437 character of a code point; false when the code page has none.
+bool Cp437Of(char32_t codePoint, std::uint8_t& c);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The VGA palette, PC colour order 0-15, as 0xRRGGBB.
+extern const std::array<std::uint32_t, 16> kVgaPalette;
+
+/* === Frames: what the terminal is to show === */
+
+// How colours reach the terminal, best first. kMonochrome shows attributes as a monochrome
+// display does (normal, bright, underline, reverse, hidden) with no colour at all.
+enum class ColourTier : std::uint8_t { kTrueColour, k256, k16, kMonochrome };
+
+struct TerminalLook {
+  ColourTier tier = ColourTier::kTrueColour;
+  bool brightBackgrounds = true;  // SGR 100-107 give bright backgrounds (not on the Linux console)
+  int columns = 80;               // terminal size in cells
+  int rows = 25;
+};
+
+struct Frame {
+  std::array<std::uint8_t, kScreenBytes> cells{};  // character, attribute, row-major
+  bool blinkVisible = true;  // the half-period in which blinking cells show their glyph
+  bool cursorVisible = false;
+  std::uint8_t cursorColumn = 0;  // 0-based; off the 80x25 display hides the cursor
+  std::uint8_t cursorRow = 0;
+  bool cursorBlock = false;  // a tall cursor shape; the standard shapes are an underline
+  std::uint8_t border = 0;   // colour of the area around the display, 0-15
+};
+
+// The whole update that brings a terminal showing `previous` (nullptr: unknown contents, so
+// everything is drawn, the border area included) to `next`, inside synchronized output. Only
+// the cells whose look changed are sent; the result is empty when nothing changed. The look
+// must be at least 80x25.
+std::string BuildUpdate(const Frame& next, const Frame* previous, const TerminalLook& look);
+
+// The notice shown in place of the display while the terminal is smaller than 80x25.
+std::string BuildSizeNotice(const TerminalLook& look);
+
+/* === Keyboard input === */
+
+struct KeyEvent {
+  enum Kind : std::uint8_t {
+    kKey,               // a keystroke: key and shiftFlags are set
+    kKittyFlags,        // the terminal answered the kitty keyboard protocol query
+    kDeviceAttributes,  // the terminal answered the device attributes query
+  };
+  Kind kind = kKey;
+  Keystroke key{};
+  std::uint8_t shiftFlags = 0;  // the shift-flags byte the key was pressed with
+  bool locksKnown = false;      // the Caps Lock and Num Lock bits are the terminal's word
+};
+
+// Decodes keystrokes from the front of the input and returns how many bytes were used. A
+// sequence that may still be incomplete is left in place unless atEnd (no more bytes are
+// coming soon), when a lone Esc becomes the Esc key and a cut-off sequence is dropped.
+// Sequences that are not understood are dropped whole; keys with no PC keystroke (a lone
+// modifier, key releases, F13 and up) give none.
+std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent>& events);
+
+/* === Terminfo === */
+
+// The colour count (0 when it has none) and the 24-bit colour flags (RGB, Tc) of a terminal
+// type; false (values untouched) when terminfo does not know it. Kept apart because <term.h>
+// defines macros.
+bool ReadTerminfo(const char* term, int& colours, bool& direct);

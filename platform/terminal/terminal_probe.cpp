@@ -1,0 +1,109 @@
+// A small program on the terminal back end for the end-to-end tests: it draws a known page
+// straight into the display memory, then reads keys and logs each one, until 'q'.
+//   terminal_probe PAGE [LOGFILE]
+// PAGE: chars (all 256 characters), attrs (all 256 attributes), blink, frames (an animation of
+// ten frames), keys (an empty page), error (a run-time error stop after drawing).
+// The log gets one line per key: "scan character flags", and "exit chain" when the program's
+// exit chain runs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::FILE* Log = nullptr;  // the key log; nullptr when none was asked for
+
+void PutCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
+  unsigned char* cell = DisplayMemory() + (row * kScreenCols + column) * 2;
+  cell[0] = character;
+  cell[1] = attribute;
+}
+
+void PutText(int column, int row, const std::string& text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); i++) {
+    PutCell(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), attribute);
+  }
+}
+
+void LogExitChain() {
+  if (Log != nullptr) {
+    std::fputs("exit chain\n", Log);
+    std::fflush(Log);
+  }
+}
+
+// All 256 characters in four rows of 64 from row 2, column 8; the cursor shown at 5,20.
+void DrawCharacters() {
+  for (int c = 0; c < 256; c++) PutCell(8 + c % 64, 2 + c / 64, static_cast<std::uint8_t>(c), 0x07);
+  SetBorderColour(1);
+  SetCursorShape(6, 7);
+  SetCursorPosition(0, 5, 20);
+}
+
+// All 256 attributes: attribute a at row 4 + a / 16, columns 8 + (a % 16) * 4: 'X' and a block.
+void DrawAttributes() {
+  for (int a = 0; a < 256; a++) {
+    int column = 8 + (a % 16) * 4;
+    int row = 4 + a / 16;
+    PutCell(column, row, 'X', static_cast<std::uint8_t>(a));
+    PutCell(column + 1, row, 0xDB, static_cast<std::uint8_t>(a));
+  }
+  SetCursorShape(0x20, 0x20);
+}
+
+// A double frame with a blinking word in it.
+void DrawBlink() {
+  const std::uint8_t top[] = {0xC9, 0xCD, 0xBB}, side = 0xBA, bottom[] = {0xC8, 0xCD, 0xBC};
+  for (int col = 10; col <= 30; col++) {
+    std::uint8_t t = col == 10 ? top[0] : col == 30 ? top[2] : top[1];
+    std::uint8_t b = col == 10 ? bottom[0] : col == 30 ? bottom[2] : bottom[1];
+    PutCell(col, 5, t, 0x1F);
+    PutCell(col, 9, b, 0x1F);
+  }
+  for (int row = 6; row <= 8; row++) {
+    PutCell(10, row, side, 0x1F);
+    PutCell(30, row, side, 0x1F);
+  }
+  PutText(14, 7, "BLINK", 0x9E);  // blinking yellow on blue
+  PutText(22, 7, "STILL", 0x1E);
+  SetCursorShape(0x20, 0x20);
+}
+
+// Ten frames, 100 ms apart: "frame N" moving one column each time.
+void DrawFrames() {
+  SetCursorShape(0x20, 0x20);
+  for (int frame = 0; frame < 10; frame++) {
+    for (int col = 0; col < kScreenCols; col++) PutCell(col, 12, ' ', 0x07);
+    PutText(10 + frame, 12, "frame " + std::to_string(frame), 0x4F);
+    Delay(100);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string page = argc > 1 ? argv[1] : "keys";
+  if (argc > 2) Log = std::fopen(argv[2], "w");
+  StartPlatform();
+  SetExitHandler(LogExitChain);
+  PutText(0, 0, "probe " + page + (GetVideoMode() == 7 ? " mono" : " colour"), 0x07);
+  if (page == "chars") DrawCharacters();
+  if (page == "attrs") DrawAttributes();
+  if (page == "blink") DrawBlink();
+  if (page == "frames") DrawFrames();
+  if (page == "error") RunTimeError(203, "heap overflow");
+  for (;;) {
+    Keystroke key = ReadKeystroke();
+    std::uint8_t flags = ReadShiftFlags();
+    if (Log != nullptr) {
+      std::fprintf(Log, "%d %d %d\n", key.scanCode, key.character, flags);
+      std::fflush(Log);
+    }
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "key %3d %3d %3d", key.scanCode, key.character, flags);
+    PutText(0, 24, shown, 0x0F);
+    if (key.character == 'q') EndProgram(0);
+  }
+}
