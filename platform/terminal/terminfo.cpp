@@ -1,10 +1,12 @@
 // The terminfo look-up of the terminal back end: colour count and 24-bit colour flags.
 // <term.h> comes last: it defines macros (columns, lines, ...) that clash with ordinary names.
+// clang-format off
+#include "platform/terminal/terminal.h"
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
-
-#include "platform/terminal/terminal.h"
+// clang-format on
 
 bool ReadTerminfo(const char* term, int& colours, bool& direct) {
   int error = 0;
