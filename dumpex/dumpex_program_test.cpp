@@ -1,0 +1,466 @@
+// Tests of the built DUMPEX program, run in a scratch folder: the usage text, the output forms,
+// the choice of direction, the failures and their messages, and round trips of random files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class DumpexProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    Root = fs::temp_directory_path() / ("dumpex_test_" + std::to_string(seed()));
+    fs::create_directories(Root / "work");
+    fs::create_directories(Root / "run");
+  }
+  void TearDown() override { fs::remove_all(Root); }
+
+  fs::path Work(const std::string& name) const { return Root / "work" / name; }
+
+  void WriteFile(const std::string& name, const std::string& data) const {
+    std::ofstream(Work(name), std::ios::binary) << data;
+  }
+
+  static std::string ReadPath(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::string ReadFile(const std::string& name) const { return ReadPath(Work(name)); }
+
+  // Runs DUMPEX with the arguments (shell words) in the work folder.
+  RunResult Run(const std::string& arguments) const {
+    const std::string run = (Root / "run").string();
+    const std::string command = "cd '" + (Root / "work").string() + "' && '" DUMPEX_PATH "' " +
+                                arguments + " >'" + run + "/out' 2>'" + run +
+                                "/err' </dev/null; echo $? >'" + run + "/code'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return {std::stoi(ReadPath(Root / "run" / "code")), ReadPath(Root / "run" / "out"),
+            ReadPath(Root / "run" / "err")};
+  }
+
+  // Runs a conversion that must succeed silently and returns the output file.
+  std::string Convert(const std::string& arguments, const std::string& output) const {
+    const RunResult result = Run(arguments);
+    EXPECT_EQ(result.code, 0) << arguments;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    return ReadFile(output);
+  }
+
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Root / "work"))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path Root;
+};
+
+const std::string kUsage =
+    "\r\n"
+    "Program DUMPEX\r\n"
+    "USAGE:  DUMPEX Infile Outfile [n] [/R][/I]\r\n"
+    "DUMPEX converts InFile to OutFile, one being a normal file\r\n"
+    "and the other being a hex dump text file.  As input, the\r\n"
+    "text file lines must be 255 characters or less in length\r\n"
+    "and terminated by <CR><LF>.  As output, from 1 to 80 hex\r\n"
+    "bytes (16 is the default) will be written to each line; any\r\n"
+    "value n < 1 or n > 80 will be ignored.  Hex bytes in the\r\n"
+    "output file will be separated by the space character.\r\n"
+    "/R rotates bytes by successively increasing counts.\r\n"
+    "/I writes \"/$\" separators instead of spaces to the hex file.\r\n"
+    "\r\n"
+    "\r\n";
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (const int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Compares long texts by their first difference, which stays readable where a diff would not.
+void ExpectSameText(const std::string& actual, const std::string& expected) {
+  const auto mismatch =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  if (mismatch.first == actual.end() && mismatch.second == expected.end()) return;
+  const auto at = static_cast<std::size_t>(mismatch.first - actual.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  ADD_FAILURE() << "texts differ at " << at << " of " << actual.size() << " / " << expected.size()
+                << "\n  actual:   " << ::testing::PrintToString(actual.substr(from, 80))
+                << "\n  expected: " << ::testing::PrintToString(expected.substr(from, 80));
+}
+
+std::string Repeat(const std::string& item, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += item;
+  return s;
+}
+
+TEST_F(DumpexProgramTest, UsageWithFewerThanTwoArguments) {
+  for (const std::string arguments : {"", "IN"}) {
+    SCOPED_TRACE("arguments: " + arguments);
+    WriteFile("IN", "41");
+    const RunResult result = Run(arguments);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, kUsage);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"IN"});
+  }
+}
+
+TEST_F(DumpexProgramTest, OutputForms) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string arguments;  // after "in.BIN OUTPUT"
+    std::string output;     // output file name
+    std::string expected;
+  };
+  const std::string kExample = Bytes({0x4D, 0x5A, 0x90, 0x00, 0x0D, 0x0A, 0x41});
+  const std::string k17(17, 'A');
+  const Case cases[] = {
+      {"empty input", "", "", "out.hex", ""},
+      {"16 bytes, one line", std::string(16, 'A'), "", "out.hex", Repeat("41 ", 15) + "41\r\n"},
+      {"17 bytes, two lines", k17, "", "out.hex", Repeat("41 ", 15) + "41\r\n41\r\n"},
+      {"n = 1", "AB", "1", "out.hex", "41\r\n42\r\n"},
+      {"plain", kExample, "4", "out.hex", "4D 5A 90 00\r\n0D 0A 41\r\n"},
+      {"dollar", kExample, "4 /I", "out.hex", "$4D/$5A/$90/$00\r\n$0D/$0A/$41\r\n"},
+      {"dollar n = 1", "AB", "/I 1", "out.hex", "$41\r\n$42\r\n"},
+      {"escaped", kExample, "4", "out.HTM", "<\\x4D><\\x5A><\\x90><\\x00>\r\n<\\BR><\\x41>\r\n"},
+      {"escaped wins over /I", kExample, "4 /I", "OUT.HTML",
+       "<\\x4D><\\x5A><\\x90><\\x00>\r\n<\\BR><\\x41>\r\n"},
+      {"lower-case .htm is plain", "AB", "", "out.htm", "41 42\r\n"},
+      {"escaped CR LF", Bytes({13, 10}), "", "o.HTM", "<\\BR>\r\n"},
+      {"escaped lone CR", Bytes({13, 0x42}), "", "o.HTM", "<\\x0D><\\x42>\r\n"},
+      {"escaped final CR", Bytes({0x41, 13}), "", "o.HTM", "<\\x41><\\x0D>\r\n"},
+      {"escaped CR CR LF", Bytes({13, 13, 10}), "", "o.HTM", "<\\x0D><\\x0D><\\x0A>\r\n"},
+      {"escaped lone LF", Bytes({10}), "", "o.HTM", "<\\x0A>\r\n"},
+      {"escaped n = 1 with a lone CR", Bytes({0x41, 13, 0x42}), "1", "o.HTM",
+       "<\\x41><\\x0D>\r\n<\\x42>\r\n"},
+      {"rotation", std::string(9, '\x81'), "/R", "out.hex", "81 03 06 0C 18 30 60 C0 81\r\n"},
+      {"rotation, dollar", std::string(3, '\x81'), "/R /I", "out.hex", "$81/$03/$06\r\n"},
+      {"rotation, escaped lone CR", Bytes({0x81, 13, 0x81, 0x81}), "/R", "o.HTM",
+       "<\\x81><\\x0D><\\x81><\\x06>\r\n"},
+      {"rotation, escaped CR LF", Bytes({0x81, 13, 10, 0x81}), "/R", "o.HTM",
+       "<\\x81><\\BR><\\x06>\r\n"},
+      {"rotation, escaped final CR", Bytes({0x81, 13}), "/R", "o.HTM", "<\\x81><\\x0D>\r\n"},
+      {"n from $50, last value counts", std::string(81, 'A'), "7 '$50'", "out.hex",
+       Repeat("41 ", 79) + "41\r\n41\r\n"},
+      {"ignored n keeps 16", k17, "0 81 -5 257 16x $", "out.hex",
+       Repeat("41 ", 15) + "41\r\n41\r\n"},
+      {"/R/I is rotation only", std::string(2, '\x81'), "/R/I", "out.hex", "81 03\r\n"},
+      {"/X does nothing", "A", "/X /", "out.hex", "41\r\n"},
+      // No line passes 255 characters: the line ends before the item that would pass.
+      {"dollar n = 80 holds 64 items", std::string(65, 'A'), "80 /I", "out.hex",
+       "$41" + Repeat("/$41", 63) + "\r\n$41\r\n"},
+      {"dollar n = 64 exactly fits", std::string(64, 'A'), "64 /I", "out.hex",
+       "$41" + Repeat("/$41", 63) + "\r\n"},
+      {"escaped n = 80 holds 42 items", std::string(43, 'A'), "80", "o.HTM",
+       Repeat("<\\x41>", 42) + "\r\n<\\x41>\r\n"},
+      {"escaped n = 42 with a lone CR", std::string(41, 'A') + "\rA", "42", "o.HTM",
+       Repeat("<\\x41>", 41) + "<\\x0D>\r\n<\\x41>\r\n"},
+      {"escaped n = 42 with a lone CR before the last", std::string(40, 'A') + "\rAA", "42",
+       "o.HTM", Repeat("<\\x41>", 40) + "<\\x0D><\\x41>\r\n<\\x41>\r\n"},
+      {"escaped CR LF items fill 255", Repeat("\r\n", 52), "80", "o.HTM",
+       Repeat("<\\BR>", 51) + "\r\n<\\BR>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("in.BIN", c.input);
+    const std::string dump = Convert("in.BIN '" + c.output + "' " + c.arguments, c.output);
+    EXPECT_EQ(dump, c.expected);
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 256u);  // + CR
+    fs::remove(Work(c.output));
+  }
+}
+
+TEST_F(DumpexProgramTest, DirectionAndHexToBinary) {
+  struct Case {
+    const char* name;
+    std::string inputName;
+    std::string input;
+    std::string arguments;
+    std::string expected;  // the output file
+  };
+  const Case cases[] = {
+      {"a dump goes back to bytes", "dump.txt", "41 42 43\r\n414243\r\n4d 5a \r\n", "",
+       "ABCABC\x4D\x5A"},
+      {"a dump named .BIN is dumped again", "DATA.BIN", "41 42\r\n", "",
+       "34 31 20 34 32 0D 0A\r\n"},
+      {"lower-case .bin is judged by its line", "data.bin", "41 42\r\n", "", "AB"},
+      {"an empty input gives an empty output", "empty", "", "", ""},
+      {"Ctrl-Z first gives an empty output", "z.txt",
+       "\x1A"
+       "41 42\r\n",
+       "", ""},
+      {"binary starting with CR goes to bytes", "b.dat", "\r\n41", "", "A"},
+      {"a dollar dump is dumped", "d.txt", "$41\r\n", "", "24 34 31 0D 0A\r\n"},
+      {"LF line ends are dumped", "l.txt", "41\n", "", "34 31 0A\r\n"},
+      {"a tab is dumped", "t.txt", "41\t42", "", "34 31 09 34 32\r\n"},
+      {"241 characters are dumped", "w.txt", std::string(241, '4'), "80",
+       Repeat(Repeat("34 ", 79) + "34\r\n", 3) + "34\r\n"},
+      {"240 characters go to bytes", "w.txt", std::string(240, '4'), "", std::string(120, 'D')},
+      {"Ctrl-Z ends the text", "z.txt",
+       "41\r\n42\x1A"
+       "43\r\n",
+       "", "AB"},
+      {"rotation undone", "r.txt", "81 03 06\r\n0C 18 30 60 C0 81\r\n", "/R",
+       std::string(9, '\x81')},
+      {"rotated dump read without /R", "r.txt", "81 03 06\r\n", "", "\x81\x03\x06"},
+      {"n and /I play no part", "x.txt", "41 42\r\n", "1 /I", "AB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.inputName, c.input);
+    EXPECT_EQ(Convert("'" + c.inputName + "' out.dat " + c.arguments, "out.dat"), c.expected);
+    fs::remove(Work("out.dat"));
+    fs::remove(Work(c.inputName));
+  }
+}
+
+TEST_F(DumpexProgramTest, NamesWithBlanksAsTyped) {
+  WriteFile("my file.BIN", "AB");
+  EXPECT_EQ(Convert("'my file.BIN' 'my dump.hex'", "my dump.hex"), "41 42\r\n");
+  EXPECT_EQ(Convert("'my dump.hex' 'My Bytes'", "My Bytes"), "AB");
+}
+
+// Every failure: exit code 1, one line on standard error naming the file and the reason,
+// standard output nothing but the usage text where it is shown.
+TEST_F(DumpexProgramTest, FailuresAreReported) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    bool usage;
+    std::string message;             // the whole standard error
+    std::vector<std::string> files;  // the work folder afterwards
+  };
+  WriteFile("in.BIN", "ABC");
+  WriteFile("in.hex", "41 42\r\n");
+  WriteFile("bad.hex", "41 42\r\n43 4x 44\r\n45\r\n");
+  WriteFile("odd.hex", "41 4\r\n");
+  WriteFile("long.hex", "41\r\n" + std::string(256, '4') + "\r\n");
+  fs::create_directory(Work("folder"));
+  const std::vector<std::string> kStart = {"bad.hex", "folder",   "in.BIN",
+                                           "in.hex",  "long.hex", "odd.hex"};
+  auto with = [&](const std::string& extra) {
+    std::vector<std::string> files = kStart;
+    files.push_back(extra);
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const Case cases[] = {
+      {"missing input", "nothing.BIN out.hex", true,
+       "DUMPEX: cannot open input \"nothing.BIN\": No such file or directory\n", kStart},
+      {"a directory as input", "folder out.hex", true,
+       "DUMPEX: cannot open input \"folder\": Is a directory\n", kStart},
+      {"output in a missing folder", "in.BIN no/out.hex", false,
+       "DUMPEX: cannot create output \"no/out.hex\": No such file or directory\n", kStart},
+      {"output in a missing folder, to bytes", "in.hex no/out.bin", true,
+       "DUMPEX: cannot create output \"no/out.bin\": No such file or directory\n", kStart},
+      {"output a directory", "in.BIN folder", false,
+       "DUMPEX: cannot create output \"folder\": Is a directory\n", kStart},
+      {"a full disk", "in.BIN /dev/full", false,
+       "DUMPEX: cannot write output \"/dev/full\": No space left on device\n", kStart},
+      {"a full disk, to bytes", "in.hex /dev/full", false,
+       "DUMPEX: cannot write output \"/dev/full\": No space left on device\n", kStart},
+      {"invalid pair", "bad.hex out.bin", false,
+       "DUMPEX: invalid hex dump in input \"bad.hex\" at line 2, column 4: invalid pair\n",
+       with("out.bin")},
+      {"single digit", "odd.hex out.bin", false,
+       "DUMPEX: invalid hex dump in input \"odd.hex\" at line 1, column 4: single digit at the end "
+       "of "
+       "the line\n",
+       with("out.bin")},
+      {"line too long", "long.hex out.bin", false,
+       "DUMPEX: invalid hex dump in input \"long.hex\" at line 2, column 256: line longer than 255 "
+       "characters\n",
+       with("out.bin")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Run(c.arguments);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, c.usage ? kUsage : "");
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(WorkFiles(), c.files);
+    fs::remove(Work("out.bin"));
+  }
+  // The bytes before a refused pair stay.
+  Run("bad.hex out.bin");
+  EXPECT_EQ(ReadFile("out.bin"), "ABC");
+  Run("long.hex out.bin");
+  EXPECT_EQ(ReadFile("out.bin"), "A" + std::string(127, 'D'));
+}
+
+TEST_F(DumpexProgramTest, SameFileIsRefusedBeforeAnythingIsCreated) {
+  WriteFile("in.BIN", "ABC");
+  WriteFile("in.hex", "41 42\r\n");
+  fs::create_directory(Work("sub"));
+  fs::create_symlink("in.BIN", Work("link.BIN"));
+  fs::create_symlink("in.hex", Work("link.hex"));
+  fs::create_hard_link(Work("in.BIN"), Work("hard.BIN"));
+  fs::create_hard_link(Work("in.hex"), Work("hard.hex"));
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"same name", "in.BIN", "in.BIN"},
+      {"another path", "in.BIN", "sub/../in.BIN"},
+      {"symbolic link as output", "in.BIN", "link.BIN"},
+      {"symbolic link as input", "link.BIN", "in.BIN"},
+      {"hard link", "in.BIN", "hard.BIN"},
+      {"same name, to bytes", "in.hex", "in.hex"},
+      {"symbolic link, to bytes", "in.hex", "link.hex"},
+      {"hard link, to bytes", "in.hex", "./hard.hex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Run(c.input + " " + c.output);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "DUMPEX: cannot create output \"" + c.output +
+                              "\": it is the input file \"" + c.input + "\"\n");
+    EXPECT_EQ(ReadFile("in.BIN"), "ABC");
+    EXPECT_EQ(ReadFile("in.hex"), "41 42\r\n");
+  }
+}
+
+TEST_F(DumpexProgramTest, InterruptEndsWithCode255) {
+  // The input is a pipe nobody writes to, so the program waits until the interrupt comes.
+  const std::string work = (Root / "work").string();
+  const std::string command = "cd '" + work +
+                              "' && mkfifo pipe.BIN && timeout --preserve-status -s INT 1 '" +
+                              DUMPEX_PATH "' pipe.BIN out.hex; echo $? >code";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile("code"), "255\n");
+}
+
+// A reference of the dump text, byte by byte: items placed one at a time, a line ended when it
+// holds n items or the next item would pass 255 characters.
+std::string ReferenceDump(const std::string& input, int n, bool rotate, bool escaped) {
+  std::string text, line;
+  int items = 0, k = 0;
+  auto hex = [](unsigned v) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string{digits[v >> 4], digits[v & 15]};
+  };
+  auto endLine = [&] {
+    text += line + "\r\n";
+    line.clear();
+    items = 0;
+  };
+  auto place = [&](const std::string& item, bool counts) {
+    if ((counts && items == n) || line.size() + item.size() > 255) endLine();
+    line += items == 0 && item[0] == ' ' ? item.substr(1) : item;
+    if (counts) ++items;
+  };
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto raw = static_cast<unsigned char>(input[i]);
+    unsigned value = rotate ? ((raw << k) | (raw >> (8 - k))) & 0xFF : raw;
+    if (rotate) k = (k + 1) & 7;
+    if (!escaped) {
+      place(" " + hex(value), true);
+      continue;
+    }
+    if (raw != 13) {
+      place("<\\x" + hex(value) + ">", true);
+    } else if (i + 1 == input.size()) {
+      place("<\\x0D>", true);
+    } else if (input[++i] == '\n') {
+      place("<\\BR>", true);
+    } else {
+      place("<\\x0D>", false);
+      place("<\\x" + hex(static_cast<unsigned char>(input[i])) + ">", true);
+    }
+  }
+  if (items > 0) endLine();
+  return text;
+}
+
+std::string RandomBytes(std::mt19937& random, std::size_t size, int returnsPerThousand) {
+  std::string s(size, '\0');
+  for (char& c : s) {
+    c = static_cast<char>(
+        random() % 1000 < static_cast<unsigned>(returnsPerThousand) ? 13 : random() & 0xFF);
+    if (c == 13 && random() % 2 == 0) c = 10;
+  }
+  return s;
+}
+
+// Random files of many sizes, across the 1 MiB read blocks, dumped and read back.
+TEST_F(DumpexProgramTest, RoundTripOfRandomFiles) {
+  std::mt19937 random(2024);
+  const std::size_t kBlock = std::size_t{1} << 20;
+  const std::size_t sizes[] = {
+      0, 1, 2, 7, 8, 9, 15, 16, 17, 255, 256, 1000, kBlock - 1, kBlock + 1, 3 * kBlock + 5};
+  for (const std::size_t size : sizes) {
+    const std::string data = RandomBytes(random, size, 0);
+    WriteFile("data.BIN", data);
+    for (const int n : {1, 7, 16, 80}) {
+      for (const bool rotate : {false, true}) {
+        SCOPED_TRACE("size " + std::to_string(size) + ", n " + std::to_string(n) +
+                     (rotate ? ", /R" : ""));
+        const std::string option = rotate ? " /R" : "";
+        const std::string dump =
+            Convert("data.BIN dump.txt " + std::to_string(n) + option, "dump.txt");
+        ExpectSameText(dump, ReferenceDump(data, n, rotate, false));
+        const std::string back = Convert("dump.txt back.bin" + option, "back.bin");
+        ASSERT_TRUE(back == data) << "the bytes did not come back";
+      }
+    }
+  }
+}
+
+// The other forms over more than one read block, with CR and LF bytes on the block boundary.
+TEST_F(DumpexProgramTest, EscapedAndDollarFormsAcrossBlocks) {
+  std::mt19937 random(7);
+  const std::size_t kBlock = std::size_t{1} << 20;
+  std::string data = RandomBytes(random, 2 * kBlock + 100, 30);
+  data[kBlock - 1] = 13;  // a CR LF pair split by the block boundary
+  data[kBlock] = 10;
+  data[2 * kBlock - 1] = 13;  // a lone CR there
+  data[2 * kBlock] = 'A';
+  data.back() = 13;
+  WriteFile("data.BIN", data);
+  for (const int n : {16, 42, 80}) {
+    for (const bool rotate : {false, true}) {
+      SCOPED_TRACE("n " + std::to_string(n) + (rotate ? ", /R" : ""));
+      const std::string option = rotate ? " /R" : "";
+      ExpectSameText(Convert("data.BIN dump.HTM " + std::to_string(n) + option, "dump.HTM"),
+                     ReferenceDump(data, n, rotate, true));
+    }
+  }
+  // The dollar form: the plain form's lines of 64 items with "$" before each item, "/" between.
+  std::string dollar;
+  std::istringstream plain(ReferenceDump(data, 64, true, false));
+  for (std::string line; std::getline(plain, line);) {
+    dollar += "$";
+    for (const char c : line) dollar += c == ' ' ? std::string("/$") : std::string(1, c);
+    dollar += "\n";
+  }
+  ExpectSameText(Convert("data.BIN dump.txt 80 /I /R", "dump.txt"), dollar);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// In-process tests of the DUMPEX library: digits and rotation, the arguments, the first line and
+// the choice of direction, and the hex reader fed whole and one character at a time.
+#include "dumpex/dumpex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class DumpexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDumpexState(); }
+};
+
+TEST_F(DumpexTest, HexDigitsAndRotations) {
+  EXPECT_EQ(std::string(HexDigits(0).data(), 2), "00");
+  EXPECT_EQ(std::string(HexDigits(10).data(), 2), "0A");
+  EXPECT_EQ(std::string(HexDigits(0x9F).data(), 2), "9F");
+  EXPECT_EQ(std::string(HexDigits(255).data(), 2), "FF");
+  EXPECT_EQ(RotateLeft(0x81, 1), 0x03);
+  EXPECT_EQ(RotateLeft(0x81, 7), 0xC0);
+  EXPECT_EQ(RotateRight(0x03, 1), 0x81);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(RotateLeft(static_cast<std::uint8_t>(b), 0), b);
+    for (int k = 0; k < 8; ++k) {
+      ASSERT_EQ(RotateRight(RotateLeft(static_cast<std::uint8_t>(b), k), k), b) << b << " " << k;
+    }
+  }
+}
+
+TEST_F(DumpexTest, ArgumentsSetNAndOptions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int bytesPerLine;
+    bool rotation;
+    bool dollar;
+  };
+  const Case cases[] = {
+      {"none", {}, 16, false, false},
+      {"zero ignored", {"0"}, 16, false, false},
+      {"81 ignored", {"81"}, 16, false, false},
+      {"negative ignored", {"-5"}, 16, false, false},
+      {"257 ignored", {"257"}, 16, false, false},
+      {"trailing letters ignored", {"16x"}, 16, false, false},
+      {"lone dollar ignored", {"$"}, 16, false, false},
+      {"lone sign ignored", {"+"}, 16, false, false},
+      {"empty ignored", {""}, 16, false, false},
+      {"huge ignored", {"99999999999999999999999"}, 16, false, false},
+      {"blank inside ignored", {"1 2"}, 16, false, false},
+      {"80", {"80"}, 80, false, false},
+      {"+80", {"+80"}, 80, false, false},
+      {"$50", {"$50"}, 80, false, false},
+      {"lower-case hex", {"$1f"}, 31, false, false},
+      {"080", {"080"}, 80, false, false},
+      {"1", {"1"}, 1, false, false},
+      {"$20 is 32", {"$20"}, 32, false, false},
+      {"+8", {"+8"}, 8, false, false},
+      {"signed hex", {"+$0C"}, 12, false, false},
+      {"hex without dollar ignored", {"1A"}, 16, false, false},
+      {"last accepted counts", {"8", "90", "12", "0"}, 12, false, false},
+      {"/R", {"/R"}, 16, true, false},
+      {"/r", {"/r"}, 16, true, false},
+      {"/Rotate", {"/Rotate"}, 16, true, false},
+      {"/I", {"/I"}, 16, false, true},
+      {"/i", {"/i"}, 16, false, true},
+      {"/R/I rotation only", {"/R/I"}, 16, true, false},
+      {"/X nothing", {"/X"}, 16, false, false},
+      {"slash alone nothing", {"/"}, 16, false, false},
+      {"any order, repeated", {"/i", "4", "/R", "/I", "$0A"}, 10, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDumpexState();
+    for (const std::string& argument : c.arguments) ApplyArgument(argument);
+    EXPECT_EQ(BytesPerLine, c.bytesPerLine);
+    EXPECT_EQ(Rotation, c.rotation);
+    EXPECT_EQ(DollarSeparators, c.dollar);
+  }
+}
+
+TEST_F(DumpexTest, FirstLineFollowsTheTextLineRules) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"empty file", "", ""},
+      {"up to CR", "41 42\r\n43", "41 42"},
+      {"CR without LF", "41\r43", "41"},
+      {"LF is ordinary", "41\n42\r\n", "41\n42"},
+      {"Ctrl-Z ends the text",
+       "41\x1A"
+       "42\r\n",
+       "41"},
+      {"starts with CR", "\r\n41", ""},
+      {"starts with Ctrl-Z",
+       "\x1A"
+       "41",
+       ""},
+      {"no line end", "4142", "4142"},
+      {"kept to 255", std::string(300, 'A'), std::string(255, 'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakeFirstLine(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
+    EXPECT_EQ(FirstLine, c.line);
+  }
+}
+
+TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
+  struct Case {
+    const char* name;
+    std::string inputName;
+    std::string firstLine;
+    DumpDirection direction;
+  };
+  const auto kToHex = DumpDirection::kBinaryToHex;
+  const auto kToBinary = DumpDirection::kHexToBinary;
+  const Case cases[] = {
+      {"valid dump", "dump.txt", "4D 5A 90 00", kToBinary},
+      {"lower-case digits", "dump.txt", "4d5a", kToBinary},
+      {"name with .BIN", "DATA.BIN", "4D 5A", kToHex},
+      {".BIN inside a longer name", "X.BINARY", "4D", kToHex},
+      {".BIN in the directory part", "D.BIN/dump", "4D", kToHex},
+      {"lower-case .bin", "data.bin", "4D 5A", kToBinary},
+      {"empty first line", "empty", "", kToBinary},
+      {"dollar form", "d.hex", "$4D/$5A", kToHex},
+      {"escaped form", "e.hex", "<\\x4D>", kToHex},
+      {"tab between pairs", "t.hex", "4D\t5A", kToHex},
+      {"LF line ends", "l.hex", "4D\n5A", kToHex},
+      {"240 characters", "w.hex", std::string(240, '4'), kToBinary},
+      {"241 characters", "w.hex", std::string(241, '4'), kToHex},
+      {"blanks only", "b.hex", "   ", kToBinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputName = c.inputName;
+    FirstLine = c.firstLine;
+    DecideDirection();
+    EXPECT_EQ(Direction, c.direction);
+  }
+}
+
+// Runs text through the hex reader in chunks of the given size (0: all at once).
+struct ReadResult {
+  std::string bytes;
+  HexFault fault;
+};
+ReadResult ReadHex(const std::string& text, bool rotate, std::size_t chunk) {
+  StartHexReader(rotate);
+  ReadResult result{"", {}};
+  std::vector<unsigned char> out(text.size() / 2 + 2);
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t step = chunk == 0 ? text.size() : chunk;
+  for (std::size_t at = 0; at < text.size() && !HexReaderEnded(); at += step) {
+    const std::size_t length = std::min(step, text.size() - at);
+    const std::size_t produced = ReadHexBlock(data + at, length, out.data());
+    result.bytes.append(reinterpret_cast<const char*>(out.data()), produced);
+  }
+  if (!HexReaderEnded()) FinishHexReader();
+  result.fault = LastHexFault();
+  return result;
+}
+
+TEST_F(DumpexTest, HexReaderConvertsAndRefuses) {
+  const auto kNone = HexFaultKind::kNone;
+  const auto kPair = HexFaultKind::kInvalidPair;
+  const auto kSingle = HexFaultKind::kSingleDigit;
+  const auto kLong = HexFaultKind::kLineTooLong;
+  std::string fullLine = "41";  // 254 characters: 85 pairs
+  for (int i = 0; i < 84; ++i) fullLine += " 42";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool rotate;
+    std::string bytes;
+    HexFaultKind fault;
+    std::uint64_t line;
+    int column;
+  };
+  const Case cases[] = {
+      {"blanks between pairs", "41 42 43\r\n", false, "ABC", kNone, 0, 0},
+      {"no blanks", "414243\r\n", false, "ABC", kNone, 0, 0},
+      {"trailing blank", "41 42 43 \r\n", false, "ABC", kNone, 0, 0},
+      {"lower case", "4d 5a\r\n", false, "\x4D\x5A", kNone, 0, 0},
+      {"mixed blanks", "41 4243 44\r\n", false, "ABCD", kNone, 0, 0},
+      {"empty lines", "\r\n41\r\n\r\n42\r\n", false, "AB", kNone, 0, 0},
+      {"last line without line end", "41\r\n42", false, "AB", kNone, 0, 0},
+      {"CR alone ends a line", "41\r42\r", false, "AB", kNone, 0, 0},
+      {"Ctrl-Z ends the text",
+       "41\r\n42\x1A"
+       "zz\r\n",
+       false, "AB", kNone, 0, 0},
+      {"Ctrl-Z at the start",
+       "\x1A"
+       "41",
+       false, "", kNone, 0, 0},
+      {"empty text", "", false, "", kNone, 0, 0},
+      {"many lines", "00 01\r\n02 03\r\n04 05\r\n", false, std::string("\0\1\2\3\4\5", 6), kNone, 0,
+       0},
+      {"line of 254", fullLine + "\r\n", false, "A" + std::string(84, 'B'), kNone, 0, 0},
+      {"line of 255 with a last blank", fullLine + " \r\n", false, "A" + std::string(84, 'B'),
+       kNone, 0, 0},
+      {"two blanks", "41  42\r\n43\r\n", false, "A", kPair, 1, 4},
+      {"leading blank", " 41\r\n", false, "", kPair, 1, 1},
+      {"not a digit", "41 4G 43\r\n", false, "A", kPair, 1, 4},
+      {"tab", "41\t42\r\n", false, "A", kPair, 1, 3},
+      {"LF alone", "41\n42\r\n", false, "A", kPair, 1, 3},
+      {"dollar form", "$4D/$5A\r\n", false, "", kPair, 1, 1},
+      {"fault on a later line", "41\r\n42\r\n43 x4\r\n44\r\n", false, "ABC", kPair, 3, 4},
+      {"single digit at line end", "41 4\r\n42\r\n", false, "A", kSingle, 1, 4},
+      {"single digit at text end", "41 42 4", false, "AB", kSingle, 1, 7},
+      {"single digit before Ctrl-Z", "414\x1A", false, "A", kSingle, 1, 3},
+      {"line of 256", fullLine + "42\r\n", false, "A" + std::string(84, 'B'), kLong, 1, 256},
+      {"line too long without blanks", std::string(300, '4'), false, std::string(127, 'D'), kLong,
+       1, 256},
+      {"rotation", "81 03 06 0C 18 30 60 C0 81\r\n", true, std::string(9, '\x81'), kNone, 0, 0},
+      {"rotation runs across lines", "81 03 06\r\n0C 18 30 60 C0\r\n81 03\r\n", true,
+       std::string(10, '\x81'), kNone, 0, 0},
+      {"rotated dump read without /R", "81 03\r\n", false, "\x81\x03", kNone, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      const ReadResult result = ReadHex(c.text, c.rotate, chunk);
+      EXPECT_EQ(result.bytes, c.bytes);
+      EXPECT_EQ(result.fault.Kind, c.fault);
+      if (c.fault != kNone) {
+        EXPECT_EQ(result.fault.Line, c.line);
+        EXPECT_EQ(result.fault.Column, c.column);
+      }
+    }
+  }
+}
+
+}  // namespace
