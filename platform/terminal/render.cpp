@@ -310,6 +310,12 @@ std::string BuildUpdate(const Frame& next, const Frame* previous, const Terminal
     for (int row = 0; row < kScreenRows; row++) {
       for (int col = 0; col < kScreenCols; col++) {
         int index = row * kScreenCols + col;
+        const std::size_t at = static_cast<std::size_t>(index) * 2;
+        const bool sameBytes =
+            next.cells[at] == previous->cells[at] && next.cells[at + 1] == previous->cells[at + 1];
+        const bool blinkChanged =
+            (next.cells[at + 1] & 0x80) && next.blinkVisible != previous->blinkVisible;
+        if (sameBytes && !blinkChanged) continue;
         CellLook wanted = cellLook(next, index);
         if (wanted == cellLook(*previous, index)) continue;
         writer.MoveTo(left + col, top + row);
