@@ -31,6 +31,7 @@ std::uint8_t Border = 0;                         // border colour
 std::deque<QueuedKey> KeyQueue;                  // keystrokes not yet taken
 std::uint8_t ShiftFlags = 0;                     // the shift-flags byte as it stands now
 std::function<void()> KeyWaitHook;               // called at every key wait; empty for none
+std::function<void()> DelayHook;                 // called at every delay; empty for none
 std::uint8_t ConsoleAttr = kBlankAttr;           // the console layer's text attribute
 bool BiosOutput = false;                         // console text goes through the BIOS
 int Bells = 0;                                   // bells sounded since the reset
@@ -119,6 +120,7 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup) {
   KeyQueue.clear();
   ShiftFlags = 0;
   KeyWaitHook = nullptr;
+  DelayHook = nullptr;
   ConsoleAttr = kBlankAttr;
   BiosOutput = false;
   Bells = 0;
@@ -144,6 +146,10 @@ std::size_t QueuedKeys() {
 
 void SetKeyWaitHook(std::function<void()> hook) {
   KeyWaitHook = std::move(hook);
+}
+
+void SetDelayHook(std::function<void()> hook) {
+  DelayHook = std::move(hook);
 }
 
 std::array<std::uint8_t, kScreenBytes> SnapshotDisplay() {
@@ -285,6 +291,10 @@ void SoundBell() {
 
 void Delay(unsigned milliseconds) {
   ClockMs += milliseconds;
+  if (DelayHook) {
+    std::function<void()> hook = DelayHook;  // the hook may replace itself
+    hook();
+  }
 }
 
 /* === Environment and files === */

@@ -56,6 +56,9 @@ std::size_t QueuedKeys();
 // Called at every key wait before a key is taken (the display then shows what the user sees);
 // the hook may queue keys. An empty function removes the hook.
 void SetKeyWaitHook(std::function<void()> hook);
+// Called at every delay once the virtual clock has moved on (the display then shows the frame
+// the delay lets the user see). An empty function removes the hook.
+void SetDelayHook(std::function<void()> hook);
 
 /* === Observations === */
 
