@@ -48,6 +48,7 @@ TourRun::TourRun() {
 
 void TourRun::Start() {
   waits.clear();
+  frames.clear();
   exitCode = -1;
   ResetMemoryPlatform(setup);
   std::copy(userScreen.begin(), userScreen.end(), DisplayMemory());
@@ -64,6 +65,7 @@ void TourRun::Run() {
     waits.push_back({SnapshotDisplay(), VirtualClockMs()});
     if (onWait) onWait();
   });
+  SetDelayHook([this] { frames.push_back({SnapshotDisplay(), VirtualClockMs(), waits.size()}); });
   try {
     RunTour();
   } catch (const ProgramEnded& end) {
@@ -72,6 +74,7 @@ void TourRun::Run() {
     exitCode = -2;
   }
   SetKeyWaitHook({});
+  SetDelayHook({});
 }
 
 void TourRun::ExpectUserScreenBack() const {

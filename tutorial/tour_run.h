@@ -1,5 +1,6 @@
 // Test support: one run of the whole tour on the memory back end, from a fresh machine that
-// shows a known user screen, with the display and the virtual clock taken at every key wait.
+// shows a known user screen, with the display and the virtual clock taken at every key wait
+// and every delay.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,12 @@ struct KeyWait {
   std::uint64_t clockMs;  // the virtual clock at that moment
 };
 
+struct Frame {
+  ScreenImage display;         // what the user sees during the delay
+  std::uint64_t clockMs;       // the virtual clock once the delay is over
+  std::size_t keyWaitsBefore;  // how many key waits came before it
+};
+
 struct TourRun {
   // The machine: "SCRN" names the folder of the built key summary, the user's cursor stands at
   // column 10, row 5 (1-based).
@@ -26,6 +33,7 @@ struct TourRun {
   std::function<void()> onWait;
 
   std::vector<KeyWait> waits;  // one entry per key wait, in order
+  std::vector<Frame> frames;   // one entry per delay, in order
   int exitCode = -1;           // the code the program ended with; -2 when it ran out of keys
   ScreenImage userScreen{};    // the screen the user had before the tour
 
