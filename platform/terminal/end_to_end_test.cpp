@@ -397,14 +397,16 @@ TEST(EndToEnd, BlinkingCellsBlinkAndOthersStay) {
 TEST(EndToEnd, EveryFrameOfAnAnimationIsSeen) {
   Session s;
   s.Start("frames", kDefaultEnvironment);
-  std::set<int> seen;
-  s.WaitFor([&] {
-    std::string row = s.RowText(12);
-    std::size_t at = row.find("frame ");
-    if (at != std::string::npos && at + 6 < row.size()) seen.insert(row[at + 6] - '0');
-    return seen.size() == 10;
-  });
-  EXPECT_EQ(seen.size(), 10u);
+  // Each frame is sent as it is drawn (reads may join frames, so the output is searched).
+  auto framesSent = [&] {
+    int count = 0;
+    for (int frame = 0; frame < 10; frame++) {
+      count += s.output.find("frame " + std::to_string(frame)) != std::string::npos;
+    }
+    return count;
+  };
+  EXPECT_TRUE(s.WaitFor([&] { return framesSent() == 10; })) << framesSent();
+  EXPECT_TRUE(s.WaitFor([&] { return s.RowText(12).find("frame 9") == 19; })) << s.RowText(12);
   s.Type("q");
   s.Finish();
 }
