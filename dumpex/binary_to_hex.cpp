@@ -22,10 +22,10 @@ constexpr char kLineBreakItem[8] = "<\\BR>";  // a CR LF pair in the escaped for
 constexpr char kLoneReturn[8] = "<\\x0D>";    // a CR that no LF follows, 6 characters
 
 std::array<std::uint32_t, 8 * 256> FixedItems{};  // "HH " or "$HH/" of RotateLeft(b, k) at k*256+b
-std::array<std::uint64_t, 256> EscapedItems{};    // "<\xHH>" of byte b, two spare bytes
-DumpForm Form = DumpForm::kPlain;                 // the form this dump is written in
-int ItemsPerLine = 16;                            // n, or fewer where 255 characters bind
-unsigned char InputBlock[kBlockSize];             // the block of input being converted
+std::array<std::uint64_t, 8 * 256> EscapedItems{};  // "<\xHH>" of RotateLeft(b, k), 2 spare bytes
+DumpForm Form = DumpForm::kPlain;                   // the form this dump is written in
+int ItemsPerLine = 16;                              // n, or fewer where 255 characters bind
+unsigned char InputBlock[kBlockSize];               // the block of input being converted
 unsigned char OutputText[kOutputSize + kOutputSlack];  // complete lines, then the pending line
 std::size_t OutputLength = 0;                          // characters held in OutputText
 std::size_t LineStart = 0;   // where the pending line begins in OutputText
@@ -44,10 +44,12 @@ void BuildItemTables() {
       std::memcpy(&FixedItems[k * 256 + b], Form == DumpForm::kDollar ? dollar : plain, 4);
     }
   }
-  for (int b = 0; b < 256; ++b) {
-    const auto digits = HexDigits(static_cast<std::uint8_t>(b));
-    const char escaped[8] = {'<', '\\', 'x', digits[0], digits[1], '>', 0, 0};
-    std::memcpy(&EscapedItems[b], escaped, 8);
+  for (int k = 0; k < 8; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      const auto digits = HexDigits(RotateLeft(static_cast<std::uint8_t>(b), k));
+      const char escaped[8] = {'<', '\\', 'x', digits[0], digits[1], '>', 0, 0};
+      std::memcpy(&EscapedItems[k * 256 + b], escaped, 8);
+    }
   }
 }
 
@@ -125,16 +127,22 @@ void EncodeEscaped(const unsigned char* bytes, std::size_t count) {
       if (Rotate) RotationCount = (RotationCount + 1) & 7;
       continue;
     }
-    std::uint8_t value = raw;
-    if (Rotate) {
-      value = RotateLeft(raw, RotationCount);
-      RotationCount = (RotationCount + 1) & 7;
-    }
+    // A run of bytes other than CR, as many as the pending line has room for.
     if (ItemsOnLine == ItemsPerLine || LineLength + 6 > kLineLimit) EndLine();
-    std::memcpy(OutputText + OutputLength, &EscapedItems[value], 8);
-    OutputLength += 6;
-    LineLength += 6;
-    ++ItemsOnLine;
+    const std::size_t room = std::min(static_cast<std::size_t>(ItemsPerLine - ItemsOnLine),
+                                      (kLineLimit - LineLength) / 6);
+    const std::size_t last = std::min(count, i + room);
+    unsigned char* out = OutputText + OutputLength;
+    std::size_t run = 0;
+    for (; i + run < last && bytes[i + run] != kCarriageReturn; ++run, out += 6) {
+      const std::size_t row = Rotate ? static_cast<std::size_t>((RotationCount + run) & 7) << 8 : 0;
+      std::memcpy(out, &EscapedItems[row | bytes[i + run]], 8);
+    }
+    if (Rotate) RotationCount = static_cast<int>((RotationCount + run) & 7);
+    OutputLength += 6 * run;
+    LineLength += 6 * run;
+    ItemsOnLine += static_cast<int>(run);
+    i += run - 1;
   }
 }
 

@@ -34,6 +34,13 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
+// The two digits of a pair each give their bits of the byte already rotated right by k, at
+// k * 256 + character, or kRefused for a character that is not a hex digit. Filled by
+// StartHexReader; the byte of a pair is the two parts ORed, since rotation moves each bit alone.
+constexpr unsigned kRefused = 0x100;
+std::array<std::uint16_t, 8 * 256> HighParts{};
+std::array<std::uint16_t, 8 * 256> LowParts{};
+
 constexpr struct {
   HexFaultKind Kind;
   std::string_view Text;
@@ -135,15 +142,13 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
     const std::size_t pairs = (length + 1) / 3;
     unsigned bad = 0;
     for (std::size_t i = 0; i < pairs; ++i) {
-      const unsigned high = kDigitValues[text[3 * i]];
-      const unsigned low = kDigitValues[text[3 * i + 1]];
-      bad |= high | low;
-      auto byte = static_cast<std::uint8_t>(high << 4 | low);
-      if (Rotate) byte = RotateRight(byte, static_cast<int>((RotationCount + i) & 7));
-      out[i] = byte;
+      const std::size_t row = Rotate ? ((RotationCount + i) & 7) << 8 : 0;
+      const unsigned parts = HighParts[row | text[3 * i]] | LowParts[row | text[3 * i + 1]];
+      bad |= parts;
+      out[i] = static_cast<std::uint8_t>(parts);
     }
-    for (std::size_t i = 0; i < length / 3; ++i) bad |= text[3 * i + 2] != ' ' ? 0x100 : 0;
-    if (bad > 15) break;
+    for (std::size_t i = 0; i < length / 3; ++i) bad |= text[3 * i + 2] != ' ' ? kRefused : 0;
+    if ((bad & kRefused) != 0) break;
     out += pairs;
     if (Rotate) RotationCount = static_cast<int>((RotationCount + pairs) & 7);
     ++Line;
@@ -195,6 +200,15 @@ std::uint8_t RotateRight(std::uint8_t b, int k) {
 }
 
 void StartHexReader(bool rotate) {
+  for (int k = 0; k < 8; ++k) {
+    for (int c = 0; c < 256; ++c) {
+      const unsigned digit = kDigitValues[c];
+      const auto high = static_cast<std::uint8_t>(digit << 4);
+      const auto low = static_cast<std::uint8_t>(digit);
+      HighParts[k << 8 | c] = digit == kNotADigit ? kRefused : RotateRight(high, k);
+      LowParts[k << 8 | c] = digit == kNotADigit ? kRefused : RotateRight(low, k);
+    }
+  }
   State = ReaderState::kPairStart;
   RotateBack = rotate;
   HighDigit = 0;
