@@ -96,8 +96,9 @@ struct Session {
     return 1;
   }
 
+  // inputSlave: a terminal other than the probe's own to take its standard input from.
   void Start(const std::string& page, const std::map<std::string, std::string>& environment,
-             int columns = 80, int rows = 25) {
+             int columns = 80, int rows = 25, int inputSlave = -1) {
     static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, OnProperty,
                                                    nullptr, nullptr, nullptr, nullptr};
     vt = vterm_new(rows, columns);
@@ -114,6 +115,7 @@ struct Session {
     size.ws_row = static_cast<unsigned short>(rows);
     pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
+      if (inputSlave >= 0) dup2(inputSlave, STDIN_FILENO);
       for (const auto& [name, value] : environment) {
         if (value.empty())
           unsetenv(name.c_str());
@@ -569,6 +571,24 @@ TEST(EndToEnd, HangUpEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(WIFSIGNALED(s.status) || WIFEXITED(s.status)) << s.status;
+}
+
+TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
+  // Standard input on a terminal of its own, whose other end then goes away.
+  int inputMaster = -1, inputSlave = -1;
+  ASSERT_EQ(openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr), 0);
+  fcntl(inputMaster, F_SETFD, FD_CLOEXEC);  // only this end, so that closing it ends the input
+  Session s;
+  s.Start("keys", kDefaultEnvironment, 80, 25, inputSlave);
+  close(inputSlave);
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+  ASSERT_EQ(write(inputMaster, "a", 1), 1);
+  ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+  close(inputMaster);
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "exit chain"}));
+  EXPECT_FALSE(s.altScreen);
 }
 
 TEST(EndToEnd, NoTerminalMeansOneLineAndExitCode1) {
