@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -210,8 +211,10 @@ TEST(KeySummaryFileTest, MissingShortAndFoundFiles) {
       std::ofstream(root / "scrn" / kKeySummaryFile, std::ios::binary)
           .write(reinterpret_cast<const char*>(pattern.data()), 3999);
     }
-    if (!c.programBesideBuiltFile && FileExists(installed)) {
-      GTEST_SKIP() << "an installed " << installed << " would be found";
+    if (c.expected == AllZero() && FileExists(installed)) {
+      std::cout << "not tried here (an installed " << installed << " would be found): " << c.name
+                << "\n";
+      continue;
     }
 
     TourRun summaryRun;
