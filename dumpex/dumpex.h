@@ -20,7 +20,8 @@ extern DumpDirection Direction;  // chosen from the input by DecideDirection
 extern std::string FirstLine;    // the input's first text line (at most 255 characters)
 extern int IOStatus;             // result of the last fetched file operation: 0 or an errno value
 
-// Puts every setting, the I/O status and both conversions' working state back to the start.
+// Puts every setting, the I/O status, the open files and the hex reader back to the start
+// (the binary-to-hex state is set afresh by each conversion).
 void ResetDumpexState();
 
 // === Command line and start-up ===

@@ -141,14 +141,22 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
     if (length + 1 >= available || length % 3 == 1) break;
     const std::size_t pairs = (length + 1) / 3;
     unsigned bad = 0;
-    for (std::size_t i = 0; i < pairs; ++i) {
+    const std::size_t blanks = length / 3;  // pairs - 1, or pairs with a last blank
+    for (std::size_t i = 0; i < blanks; ++i) {
       const std::size_t row = Rotate ? ((RotationCount + i) & 7) << 8 : 0;
-      const unsigned parts = HighParts[row | text[3 * i]] | LowParts[row | text[3 * i + 1]];
-      bad |= parts;
+      const unsigned char* pair = text + 3 * i;
+      const unsigned parts = HighParts[row | pair[0]] | LowParts[row | pair[1]];
+      bad |= parts | (pair[2] ^ ' ') << 8;
       out[i] = static_cast<std::uint8_t>(parts);
     }
-    for (std::size_t i = 0; i < length / 3; ++i) bad |= text[3 * i + 2] != ' ' ? kRefused : 0;
-    if ((bad & kRefused) != 0) break;
+    if (blanks < pairs) {
+      const std::size_t row = Rotate ? ((RotationCount + blanks) & 7) << 8 : 0;
+      const unsigned parts =
+          HighParts[row | text[3 * blanks]] | LowParts[row | text[3 * blanks + 1]];
+      bad |= parts;
+      out[blanks] = static_cast<std::uint8_t>(parts);
+    }
+    if (bad > 0xFF) break;
     out += pairs;
     if (Rotate) RotationCount = static_cast<int>((RotationCount + pairs) & 7);
     ++Line;
