@@ -11,6 +11,9 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+// The heap block taken for HookName's buffer; kept, as every block of the library is, to the end.
+void* HookNameBlock = nullptr;
+
 namespace {
 
 // The display as the user had it when the program started.
@@ -107,7 +110,7 @@ void InitScreenLibrary() {
   MissingFileHook = nullptr;
   // HookName's text lives in a std::string (names keep their full length); its buffer's heap
   // block is still taken here, so a start on an exhausted heap stops as it always has.
-  AllocateOrStop(kHookNameBytes, "HookName");
+  HookNameBlock = AllocateOrStop(kHookNameBytes, "HookName");
   HookName.clear();
 }
 
