@@ -591,6 +591,23 @@ TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
   EXPECT_FALSE(s.altScreen);
 }
 
+TEST(EndToEnd, EndOfInputDuringStartUpStillRestores) {
+  // The terminal's answers go to the probe's own terminal, not to its input: start-up waits for
+  // them while its input ends.
+  int inputMaster = -1, inputSlave = -1;
+  ASSERT_EQ(openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr), 0);
+  fcntl(inputMaster, F_SETFD, FD_CLOEXEC);
+  Session s;
+  s.Start("keys", kDefaultEnvironment, 80, 25, inputSlave);
+  close(inputSlave);
+  ASSERT_TRUE(s.WaitFor([&] { return s.altScreen; }));
+  close(inputMaster);
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_FALSE(s.altScreen);
+  EXPECT_EQ(s.RowText(0), "user screen");
+}
+
 TEST(EndToEnd, NoTerminalMeansOneLineAndExitCode1) {
   // Standard input and output not a terminal.
   int out[2], err[2];

@@ -668,11 +668,13 @@ void* AllocateBlock(std::size_t bytes) {
 [[noreturn]] void FinishProgram(int exitCode) {
   std::fflush(stdout);
   std::fflush(stderr);
-  if (Started) {
+  // The end may come during start-up too (Ctrl-C or the end of input while the terminal is
+  // asked what it speaks): whatever was taken goes back.
+  if (TerminalTaken) {
     MeasureTerminal();
-    if (TerminalTaken && !TooSmall()) Present();
+    if (Started && !TooSmall()) Present();
     RestoreTerminal();
-    ReplayStderr();
   }
+  ReplayStderr();
   std::exit(exitCode);
 }
