@@ -8,7 +8,8 @@ set -eu
 ordtour=$1
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
-socket=ordtour-tour-test-$$
+sessions=0
+socket=ordtour-tour-test-$$-$sessions
 work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -20,9 +21,12 @@ printf 'leak:InitScreenLibrary\n' > "$work/lsan.supp"
 in_tmux() { tmux -L "$socket" -f /dev/null "$@"; }
 fail() { echo "FAIL: $*"; echo "--- the terminal shows:"; in_tmux capture-pane -p || true; exit 1; }
 
-# Starts the tour in a fresh 80x25 session; the shell's line stands for the user's screen.
+# Starts the tour in a fresh 80x25 session on a server of its own (a new server on the socket
+# of one that is still shutting down could fail); the shell's line stands for the user's screen.
 start_tour() {
   in_tmux kill-server 2>/dev/null || true
+  sessions=$((sessions + 1))
+  socket=ordtour-tour-test-$$-$sessions
   rm -f "$work/exit"
   in_tmux new-session -d -x 80 -y 25 \
     "printf 'the user screen before the tour\n'; env -u SCRN -u VEC LSAN_OPTIONS=suppressions='$work/lsan.supp' '$ordtour'; echo \$? > '$work/exit'; sleep 600"
