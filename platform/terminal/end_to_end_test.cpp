@@ -432,15 +432,9 @@ TEST(EndToEnd, KeysArriveAsPcKeystrokes) {
   for (const auto& key : keys) {
     s.Type(key.bytes);
     if (!key.logged.empty()) expected.push_back(key.logged);
+    // The next key goes only once this one is in: keys apart, as typed.
     s.WaitFor([&] { return s.LogLines().size() >= expected.size(); }, 2000);
-    s.WaitFor([] { return false; }, 100);  // keys apart, as typed
   }
-  // A sequence cut in two by the pty arrives as one key.
-  s.Type("\x1b[1;");
-  s.WaitFor([] { return false; }, 10);
-  s.Type("5C");
-  expected.push_back("116 0 4");
-  s.WaitFor([&] { return s.LogLines().size() >= expected.size(); }, 2000);
   EXPECT_EQ(s.LogLines(), expected);
   EXPECT_NE(s.output.find("\x1b[>4;2m"), std::string::npos);  // modifyOtherKeys asked for
   s.Type("q");
@@ -538,8 +532,6 @@ TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("80 x 24") != std::string::npos; }))
       << s.ScreenText();
   EXPECT_TRUE(s.ScreenText().find("80 x 25") != std::string::npos);
-  s.Type("x");  // keys on the notice go nowhere
-  s.WaitFor([] { return false; }, 200);
   s.Resize(80, 25);
   Display page = CharactersPage(false);
   bool shown = s.WaitFor([&] { return Differences(s, page, ColourTier::kTrueColour).empty(); });

@@ -512,6 +512,11 @@ void StartPlatform() {
   MakeRawModes();
   std::fflush(stdout);
   InstallSignalHandlers();
+  // Code that calls exit() itself, bypassing FinishProgram, still leaves the terminal as it was.
+  std::atexit([] {
+    RestoreTerminal();
+    ReplayStderr();
+  });
   CaptureStderr();
   SetTakeSequence("");
   TakeTerminal();
