@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need beyond the machine's image.
-packages=(cmake g++ make libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev xxd)
+packages=(cmake g++ make libgtest-dev libncurses-dev libvterm-dev tmux clang libclang-rt-14-dev xxd)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
