@@ -11,8 +11,8 @@ namespace {
 
 enum class DumpForm { kPlain, kDollar, kEscaped };
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;   // bytes read at a time
-constexpr std::size_t kOutputSize = std::size_t{1} << 20;  // text gathered before a write
+constexpr std::size_t kBlockSize = std::size_t{1} << 17;   // bytes read at a time
+constexpr std::size_t kOutputSize = std::size_t{1} << 18;  // text gathered before a write
 constexpr std::size_t kOutputSlack = 1024;                 // room for one more line past it
 constexpr std::size_t kLineLimit = 255;                    // characters a line may hold
 constexpr int kDollarItemsPerLine = 64;                    // 4 * 64 - 1 = 255 characters
@@ -83,10 +83,18 @@ void EncodeFixed(const unsigned char* bytes, std::size_t count) {
   while (count > 0) {
     const std::size_t take = std::min(count, static_cast<std::size_t>(ItemsPerLine - ItemsOnLine));
     unsigned char* out = OutputText + OutputLength;
-    for (std::size_t i = 0; i < take; ++i, out += Width) {
+    auto put = [&](std::size_t i) {
       const std::size_t row = Rotate ? static_cast<std::size_t>((RotationCount + i) & 7) << 8 : 0;
-      std::memcpy(out, &FixedItems[row | bytes[i]], 4);
+      std::memcpy(out + i * Width, &FixedItems[row | bytes[i]], 4);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= take; i += 4) {  // four at a time, which compilers schedule better
+      put(i);
+      put(i + 1);
+      put(i + 2);
+      put(i + 3);
     }
+    for (; i < take; ++i) put(i);
     if (Rotate) RotationCount = static_cast<int>((RotationCount + take) & 7);
     OutputLength += take * Width;
     ItemsOnLine += static_cast<int>(take);

@@ -409,10 +409,11 @@ std::string RandomBytes(std::mt19937& random, std::size_t size, int returnsPerTh
   return s;
 }
 
-// Random files of many sizes, across the 1 MiB read blocks, dumped and read back.
+// Random files of many sizes, over several read blocks (1 MiB is a whole number of them),
+// dumped and read back.
 TEST_F(DumpexProgramTest, RoundTripOfRandomFiles) {
   std::mt19937 random(2024);
-  const std::size_t kBlock = std::size_t{1} << 20;
+  const std::size_t kBlock = std::size_t{1} << 20;  // a whole number of read blocks
   const std::size_t sizes[] = {
       0, 1, 2, 7, 8, 9, 15, 16, 17, 255, 256, 1000, kBlock - 1, kBlock + 1, 3 * kBlock + 5};
   for (const std::size_t size : sizes) {
@@ -436,7 +437,7 @@ TEST_F(DumpexProgramTest, RoundTripOfRandomFiles) {
 // The other forms over more than one read block, with CR and LF bytes on the block boundary.
 TEST_F(DumpexProgramTest, EscapedAndDollarFormsAcrossBlocks) {
   std::mt19937 random(7);
-  const std::size_t kBlock = std::size_t{1} << 20;
+  const std::size_t kBlock = std::size_t{1} << 20;  // a whole number of read blocks
   std::string data = RandomBytes(random, 2 * kBlock + 100, 30);
   data[kBlock - 1] = 13;  // a CR LF pair split by the block boundary
   data[kBlock] = 10;

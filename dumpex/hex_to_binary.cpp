@@ -17,7 +17,7 @@ enum class ReaderState {
   kEnded,        // Ctrl-Z, the end of the file or a fault: nothing more is read
 };
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // characters read at a time
+constexpr std::size_t kBlockSize = std::size_t{1} << 18;  // characters read at a time
 constexpr int kLineLimit = 255;                           // characters a line may hold
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
