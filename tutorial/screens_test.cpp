@@ -70,6 +70,8 @@ const Cell kDecisiveCells[] = {
     {"SORT TEMPLATE magenta", 3, 44, 3, 'S', 5},
     {"EDITING green", 3, 58, 3, 'E', 2},
     {"AS FOLLOWS on row 5", 3, 11, 5, 'A', 3},
+    {"SORT white in the running text", 3, 66, 17, 'S', 15},
+    {"the paragraph's last row", 3, 11, 18, 'U', 3},
     {"texture below the text", 3, 1, 25, 177, 1},
 
     // Screen 4: the listing on black, texture below it, row 24's gaps black.
@@ -80,6 +82,8 @@ const Cell kDecisiveCells[] = {
     {"row 9 black", 4, 1, 9, ' ', 15},
     {"row 10 texture", 4, 1, 10, 177, 1},
     {"wanted form", 4, 7, 17, 'F', 3},
+    {"the problem's last row", 4, 7, 15, 'W', 3},
+    {"its apostrophe", 4, 10, 15, '\'', 3},
     {"wanted order yellow", 4, 7, 20, 'Y', 14},
     {"texture before the text", 4, 1, 20, 177, 1},
     {"row 24 keeps texture at its start", 4, 1, 24, 177, 1},
@@ -95,6 +99,7 @@ const Cell kDecisiveCells[] = {
     {"field number 1", 5, 22, 8, '1', 14},
     {"field number 5", 5, 48, 8, '5', 14},
     {"row 9 texture", 5, 1, 9, 177, 1},
+    {"FIELD yellow in the running text", 5, 54, 10, 'F', 14},
     {"row 16 texture", 5, 80, 16, 177, 1},
     {"row 17 black", 5, 1, 17, ' ', 15},
     {"example line again", 5, 1, 18, 'T', 14},
@@ -127,6 +132,9 @@ const Cell kDecisiveCells[] = {
     {"heading", 6, 3, 9, 'E', 3},
     {"heading's cyan blank", 6, 45, 9, ' ', 3},
     {"heading's white blank", 6, 46, 9, ' ', 15},
+    {"marker digit yellow", 6, 34, 16, '1', 14},
+    {"its quote cyan", 6, 33, 16, '\'', 3},
+    {"TEMPLATE green", 6, 51, 16, 'T', 2},
     {"second heading line", 6, 3, 10, '(', 15},
     {"PgUp red", 6, 10, 10, 'P', 4},
     {"slash white", 6, 14, 10, '/', 15},
@@ -139,10 +147,16 @@ const Cell kDecisiveCells[] = {
     {"row 11 black", 7, 1, 11, 0, 0},
     {"row 12 texture", 7, 1, 12, 177, 1},
     {"editor text", 7, 7, 13, 'W', 3},
+    {"the software cursor red", 7, 20, 14, '|', 4},
+    {"TEMPLATE green", 7, 46, 14, 'T', 2},
 
     // Screen 9: textured all over.
     {"texture in the corner", 9, 1, 1, 177, 1},
     {"first block", 9, 10, 4, 'A', 3},
+    {"FIELDS yellow", 9, 49, 6, 'F', 14},
+    {"REARRANGEMENT white", 9, 41, 7, 'R', 15},
+    {"TEMPLATE green", 9, 14, 19, 'T', 2},
+    {"the last block's last row", 9, 10, 20, 'S', 3},
 
     // Screen 10: the dotted backdrop, the parameters at columns 15 and 33.
     {"frame corner", 10, 1, 1, 201, 1},
@@ -161,11 +175,29 @@ const Cell kDecisiveCells[] = {
     {"description", 10, 35, 9, 'C', 3},
     {"last parameter", 10, 15, 13, 'T', 15},
     {"SORT ORDER's SORT white", 10, 35, 11, 'S', 15},
+    {"the closing block's last row", 10, 11, 19, 'W', 3},
+    {"dots before it", 10, 10, 19, 249, 1},
+
+    // Screen 11: one paragraph on every row from 6 to 20.
+    {"its second row", 11, 10, 7, 'W', 3},
+    {"its eighth row", 11, 10, 13, 'W', 3},
+    {"its thirteenth row", 11, 10, 18, 'R', 3},
+    {"FIELDS yellow", 11, 16, 18, 'F', 14},
+    {"its last row", 11, 10, 20, 'B', 3},
 
     // Screen 12.
     {"warning yellow", 12, 11, 17, 'I', 14},
     {"Esc in the warning red", 12, 24, 17, 'E', 4},
     {"warning goes on yellow", 12, 27, 17, ',', 14},
+    {"SORT STRING white", 12, 31, 7, 'S', 15},
+    {"SORT STRING white again", 12, 38, 10, 'S', 15},
+    {"the stepping block's last row", 12, 11, 15, 'O', 3},
+    {"the warning's last row", 12, 11, 21, 'P', 3},
+
+    // Screen 13.
+    {"the opening block's last row", 13, 11, 6, 'R', 3},
+    {"OUTPUT FILE magenta", 13, 30, 6, 'O', 5},
+    {"INPUT FILE magenta", 13, 61, 10, 'I', 5},
 
     // Screen 14: the configuration entries with their blue leaders.
     {"INC", 14, 11, 7, 'I', 15},
@@ -193,6 +225,14 @@ const Cell kDecisiveCells[] = {
     {"warning red", 15, 10, 10, 'I', 4},
     {"NOT white", 15, 16, 10, 'N', 15},
     {"after NOT red again", 15, 19, 10, ' ', 4},
+    {"the opening block's last row", 15, 10, 8, 'O', 3},
+    {"the last block's last row", 15, 10, 22, 'N', 3},
+
+    // Screen 16.
+    {"TRIBOOLEAN green", 16, 28, 7, 'T', 2},
+    {"the first block's last row", 16, 11, 10, 'C', 5},
+    {"the second block's last row", 16, 11, 16, 'C', 3},
+    {"the last block's last row", 16, 11, 21, 'H', 3},
 
     // Screen 17.
     {"lead-in", 17, 11, 5, 'B', 3},
@@ -209,11 +249,13 @@ const Cell kDecisiveCells[] = {
     {"box far corner", 18, 80, 25, 217, 1},
     {"procedure title", 18, 3, 14, 'S', 14},
     {"box inside black", 18, 2, 14, 0, 0},
+    {"FIELDS yellow", 18, 3, 20, 'F', 14},
     {"picture above intact", 18, 25, 5, '2', 14},
     {"no texture above the box", 18, 1, 12, 0, 0},
     {"box corner", 19, 1, 13, 218, 1},
     {"box far corner", 19, 80, 25, 217, 1},
     {"example text", 19, 3, 14, 'T', 3},
+    {"TEMPLATE green", 19, 15, 14, 'T', 2},
 
     // Screen 20 at the final prompt: the title picture with its band, the prompt on row 1.
     {"PRESS ANY KEY", 20, 2, 1, 'P', 15},

@@ -1,34 +1,39 @@
 // Inside the tutorial: the tour's texts as blocks of styled text placed on a page, each checked
-// when the program is compiled, so that a text that would not fit can never be shown.
+// when the program is compiled, so that a text that would not fit its rows, or would leave one
+// of them empty, can never be shown.
 //
 // Styled text: \001 blue, \002 green, \003 cyan, \004 red, \005 magenta, \016 yellow,
 // \017 bright white; \022 breaks the line back to the start column; '~' shows as an apostrophe.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "screen/screen.h"
 
-// One styled text written from a column and row. The constructor runs at compile time and
-// refuses (the build fails there) a text longer than 255 bytes, an attribute byte not followed
-// by a shown character, a line break not followed by a shown character or an attribute byte, a
-// line that would pass column 80, and more lines than the rows from row to lastRow. A column
-// above 80 centres the text, whose longest line must then fit in 80 columns.
+// One styled text written from a column and row, one line on each of the rows row to lastRow.
+// The constructor runs at compile time and refuses (the build fails there) a text longer than
+// 255 bytes, an attribute byte not followed by a shown character, a line break not followed by
+// a shown character or an attribute byte, a line that would pass column 80, and any number of
+// lines other than the rows from row to lastRow. A column above 80 centres the text, whose
+// longest line must then fit in 80 columns.
 struct TextBlock {
   std::uint8_t column;
   std::uint8_t row;
+  std::uint8_t lastRow;
   std::string_view text;
 
-  consteval TextBlock(int startColumn, int startRow, int lastRow, std::string_view styled)
+  consteval TextBlock(int startColumn, int startRow, int endRow, std::string_view styled)
       : column(static_cast<std::uint8_t>(startColumn)),
         row(static_cast<std::uint8_t>(startRow)),
+        lastRow(static_cast<std::uint8_t>(endRow)),
         text(styled) {
     constexpr unsigned char kLineBreak = 18;
     auto isAttribute = [](unsigned char b) { return b <= 15; };
     auto isShown = [](unsigned char b) { return b > 15 && b != kLineBreak; };
     if (styled.empty() || styled.size() > 255) throw "a styled text holds 1 to 255 bytes";
-    if (startColumn < 1 || startColumn > 81 || startRow < 1 || lastRow > 25 || lastRow < startRow) {
+    if (startColumn < 1 || startColumn > 81 || startRow < 1 || endRow > 25 || endRow < startRow) {
       throw "a text starts inside the page";
     }
     int width = 0;
@@ -48,9 +53,27 @@ struct TextBlock {
         throw "a line passes column 80";
       }
     }
-    if (lines > lastRow - startRow + 1) throw "more lines than rows";
+    if (lines != endRow - startRow + 1) throw "a block has one line on each of its rows";
   }
 };
+
+// True when the blocks that start at the column carry one line on every row from first to
+// last, none of those rows twice and none of the blocks reaching outside them: a paragraph too
+// long for one styled text stands in several blocks without a gap. For static_assert.
+consteval bool FillsRows(std::span<const TextBlock> blocks, int column, int first, int last) {
+  for (const TextBlock& block : blocks) {
+    bool overlaps = block.column == column && block.row <= last && block.lastRow >= first;
+    if (overlaps && (block.row < first || block.lastRow > last)) return false;
+  }
+  for (int row = first; row <= last; ++row) {
+    int lines = 0;
+    for (const TextBlock& block : blocks) {
+      if (block.column == column && block.row <= row && row <= block.lastRow) ++lines;
+    }
+    if (lines != 1) return false;
+  }
+  return true;
+}
 
 // Writes the block on the page.
 inline void WriteBlock(std::uint8_t page, const TextBlock& block) {

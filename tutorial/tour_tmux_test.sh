@@ -13,11 +13,6 @@ socket=ordtour-tour-test-$$-$sessions
 work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Under LeakSanitizer, the 80-byte block the screen library takes for HookName at start-up
-# (kept to the end, but its pointer is not kept) is reported as a leak and turns exit code 0
-# into 1; that one allocation is set aside so the exit code stays the tour's own.
-printf 'leak:InitScreenLibrary\n' > "$work/lsan.supp"
-
 in_tmux() { tmux -L "$socket" -f /dev/null "$@"; }
 fail() { echo "FAIL: $*"; echo "--- the terminal shows:"; in_tmux capture-pane -p || true; exit 1; }
 
@@ -29,7 +24,7 @@ start_tour() {
   socket=ordtour-tour-test-$$-$sessions
   rm -f "$work/exit"
   in_tmux new-session -d -x 80 -y 25 \
-    "printf 'the user screen before the tour\n'; env -u SCRN -u VEC LSAN_OPTIONS=suppressions='$work/lsan.supp' '$ordtour'; echo \$? > '$work/exit'; sleep 600"
+    "printf 'the user screen before the tour\n'; env -u SCRN -u VEC '$ordtour'; echo \$? > '$work/exit'; sleep 600"
 }
 
 # Waits up to 10 seconds for a text to show.
