@@ -30,6 +30,7 @@ struct TextScreen {
   std::span<const TextBlock> blocks;
 };
 
+// Under each screen: the rows its paragraphs fill, each without a gap.
 constexpr TextBlock kOptionsScreen[] = {
     {11, 4, 5,
      "\003THE \002Varnix\003 PROGRAM, \004ORD.EXE\003, IS A GENERAL TEXT-FILE\022"
