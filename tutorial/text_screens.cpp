@@ -275,7 +275,7 @@ constexpr TextBlock kDeleteOnlyScreen[] = {
     {10, 21, 22,
      "\003RULE: \017DELETE\003 ALONE, WITH NEITHER \017SORT\003 NOR \017REARRANGE\003.  "
      "\004ORD\003 DOES NOT\022"
-     "NOTICE A FILE THAT BREAKS IT, AND THE RESULTS ARE THEN UNSURE."},
+     "NOTICE A FILE THAT BREAKS IT, SO THE RESULTS CANNOT BE TRUSTED."},
 };
 static_assert(FillsRows(kDeleteOnlyScreen, 10, 3, 8) && FillsRows(kDeleteOnlyScreen, 10, 10, 10) &&
               FillsRows(kDeleteOnlyScreen, 10, 12, 15) && FillsRows(kDeleteOnlyScreen, 10, 17, 22));
