@@ -53,14 +53,15 @@ row() {  # label, command, baseline label, baseline command
   local a b
   a=$(median_of "$2")
   b=$(median_of "$4")
-  printf '%-34s %8ss   %-26s %8ss   %6s\n' "$1" "$a" "$3" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%-30s %8ss   %-30s %8ss   %6s\n' "$1" "$a" "$3" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')"
 }
 
-printf '\n%-34s %9s   %-26s %9s   %6s\n' "command" "median" "baseline" "median" "ratio"
+printf '\n%-30s %9s   %-30s %9s   %6s\n' "command" "median" "baseline" "median" "ratio"
 row "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex" "xxd -p" "xxd -p in.BIN >xxd.hex"
 row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "xxd -r -p" "xxd -r -p dump.hex >xxd.bin"
 row "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex" "cat of the dump's size" "cat dump.hex >copy"
 row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "cat of the bytes' size" "cat in.BIN >copy"
+row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "cat of the dump (same reading)" "cat dump.hex >copy"
 row "DUMPEX in.BIN out.hex /R" "'$dumpex' in.BIN out.hex /R" "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex"
 row "DUMPEX rot.hex out.bin /R" "'$dumpex' rot.hex out.bin /R" "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin"
 row "DUMPEX in.BIN out.hex /I" "'$dumpex' in.BIN out.hex /I" "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex"
