@@ -83,6 +83,18 @@ void Delay(unsigned milliseconds);
 // [back end] The value of an environment variable; empty when it is absent.
 std::string GetEnvironment(const char* name);
 
+/* === Code page 437 (common) === */
+
+// The Unicode code point that shows code page 437 character c (0 and 255 show as a blank).
+char32_t GlyphOf(std::uint8_t c);
+// The same glyph in UTF-8.
+std::string GlyphUtf8(std::uint8_t c);
+// The code page 437 character of a code point a user can type (printable ASCII and 80h-FEh);
+// false when the code page has none.
+bool Cp437Of(char32_t codePoint, std::uint8_t& c);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 /* === Files (common) === */
 
 // True when a file of that name exists and is not a directory.

@@ -14,13 +14,6 @@
 
 /* === Characters and colours === */
 
-// The Unicode code point that shows code page 437 character c (0 and 255 show as a blank).
-char32_t GlyphOf(std::uint8_t c);
-// The code page 437 character of a code point; false when the code page has none.
-bool Cp437Of(char32_t codePoint, std::uint8_t& c);
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 // The VGA palette, PC colour order 0-15, as 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> kVgaPalette;
 
