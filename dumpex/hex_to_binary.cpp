@@ -3,6 +3,7 @@
 // runs of well-formed pairs.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "dumpex/dumpex.h"
@@ -34,12 +35,57 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
-// The two digits of a pair each give their bits of the byte already rotated right by k, at
-// k * 256 + character, or kRefused for a character that is not a hex digit. Filled by
-// StartHexReader; the byte of a pair is the two parts ORed, since rotation moves each bit alone.
+// The byte each pair of characters spells, or kRefused when either is not a hex digit, at the
+// 16-bit index that reading the two characters from memory as one number gives.
 constexpr unsigned kRefused = 0x100;
-std::array<std::uint16_t, 8 * 256> HighParts{};
-std::array<std::uint16_t, 8 * 256> LowParts{};
+constexpr std::array<std::uint16_t, 65536> kPairValues = [] {
+  std::array<std::uint16_t, 65536> values{};
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      const unsigned index =
+          std::endian::native == std::endian::little ? high | low << 8 : high << 8 | low;
+      values[index] = kDigitValues[high] == kNotADigit || kDigitValues[low] == kNotADigit
+                          ? kRefused
+                          : static_cast<std::uint16_t>(kDigitValues[high] << 4 | kDigitValues[low]);
+    }
+  }
+  return values;
+}();
+
+// Byte b rotated right by k bits, k in 0..7.
+constexpr std::uint8_t RotateBitsRight(std::uint8_t b, int k) {
+  return static_cast<std::uint8_t>((b >> k) | (b << ((8 - k) & 7)));
+}
+
+// RotateRight(b, k) at k * 256 + b.
+constexpr std::array<std::uint8_t, 8 * 256> kRotatedBytes = [] {
+  std::array<std::uint8_t, 8 * 256> bytes{};
+  for (int k = 0; k < 8; ++k) {
+    for (int b = 0; b < 256; ++b)
+      bytes[k << 8 | b] = RotateBitsRight(static_cast<std::uint8_t>(b), k);
+  }
+  return bytes;
+}();
+
+// Eight pairs, each with the slot after it for its blank, take 24 characters, read as three
+// words. kSlotMask keeps the eight slots of the words; kSlotBlanks holds the blanks they must
+// be, kSlotBlanksThenReturn the same with the CR that ends a line without a last blank in the
+// last slot.
+constexpr std::array<std::uint64_t, 3> SlotWords(unsigned char slot, unsigned char lastSlot) {
+  std::array<std::uint64_t, 3> words{};
+  for (int w = 0; w < 3; ++w) {
+    std::array<unsigned char, 8> chars{};
+    for (int b = 0; b < 8; ++b) {
+      const int at = 8 * w + b;
+      if (at % 3 == 2) chars[b] = at == 23 ? lastSlot : slot;
+    }
+    words[w] = std::bit_cast<std::uint64_t>(chars);
+  }
+  return words;
+}
+constexpr auto kSlotMask = SlotWords(0xFF, 0xFF);
+constexpr auto kSlotBlanks = SlotWords(' ', ' ');
+constexpr auto kSlotBlanksThenReturn = SlotWords(' ', '\r');
 
 constexpr struct {
   HexFaultKind Kind;
@@ -121,9 +167,25 @@ void StepReader(unsigned char c, unsigned char*& out) {
   State = ReaderState::kSecondDigit;
 }
 
+// The value of the pair at text: a byte, or kRefused.
+unsigned PairValue(const unsigned char* text) {
+  std::uint16_t index;
+  std::memcpy(&index, text, 2);
+  return kPairValues[index];
+}
+
+// The byte for the value of a pair i places after the first of its line; with Rotate, rotated
+// back by that pair's count.
+template <bool Rotate>
+unsigned char Byte(std::size_t i, unsigned value) {
+  if (!Rotate) return static_cast<std::uint8_t>(value);
+  return kRotatedBytes[((RotationCount + i) & 7) << 8 | (value & 0xFF)];
+}
+
 // Whole lines of pairs with one blank after each (a last blank optional), ended by CR, taken
-// as a counted loop; everything is checked together afterwards, and a line that fails is left
-// untouched for the character-by-character rules. Needs the byte after the CR in the block.
+// as a counted loop, eight pairs at a time where it can; everything is checked together
+// afterwards, and a line that fails is left untouched for the character-by-character rules.
+// Needs the byte after the CR in the block.
 template <bool Rotate>
 const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned char* end,
                                     unsigned char*& out) {
@@ -140,23 +202,34 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
     }
     if (length + 1 >= available || length % 3 == 1) break;
     const std::size_t pairs = (length + 1) / 3;
-    unsigned bad = 0;
     const std::size_t blanks = length / 3;  // pairs - 1, or pairs with a last blank
-    for (std::size_t i = 0; i < blanks; ++i) {
-      const std::size_t row = Rotate ? ((RotationCount + i) & 7) << 8 : 0;
-      const unsigned char* pair = text + 3 * i;
-      const unsigned parts = HighParts[row | pair[0]] | LowParts[row | pair[1]];
-      bad |= parts | (pair[2] ^ ' ') << 8;
-      out[i] = static_cast<std::uint8_t>(parts);
+    unsigned bad = 0;
+    std::uint64_t wrongSlots = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= pairs; i += 8) {
+      const unsigned char* group = text + 3 * i;
+      // Every slot holds a blank, except the last when it is the line's CR.
+      const auto& expected = i + 8 > blanks ? kSlotBlanksThenReturn : kSlotBlanks;
+      std::uint64_t w0, w1, w2;
+      std::memcpy(&w0, group, 8);
+      std::memcpy(&w1, group + 8, 8);
+      std::memcpy(&w2, group + 16, 8);
+      wrongSlots |= ((w0 & kSlotMask[0]) ^ expected[0]) | ((w1 & kSlotMask[1]) ^ expected[1]) |
+                    ((w2 & kSlotMask[2]) ^ expected[2]);
+      auto take = [&](std::size_t j) {
+        const unsigned value = PairValue(group + 3 * j);
+        bad |= value;
+        out[i + j] = Byte<Rotate>(i + j, value);
+      };
+      take(0), take(1), take(2), take(3), take(4), take(5), take(6), take(7);
     }
-    if (blanks < pairs) {
-      const std::size_t row = Rotate ? ((RotationCount + blanks) & 7) << 8 : 0;
-      const unsigned parts =
-          HighParts[row | text[3 * blanks]] | LowParts[row | text[3 * blanks + 1]];
-      bad |= parts;
-      out[blanks] = static_cast<std::uint8_t>(parts);
+    for (; i < pairs; ++i) {
+      const unsigned value = PairValue(text + 3 * i);
+      bad |= value;
+      if (i < blanks) bad |= (text[3 * i + 2] ^ ' ') << 8;
+      out[i] = Byte<Rotate>(i, value);
     }
-    if (bad > 0xFF) break;
+    if (bad > 0xFF || wrongSlots != 0) break;
     out += pairs;
     if (Rotate) RotationCount = static_cast<int>((RotationCount + pairs) & 7);
     ++Line;
@@ -204,19 +277,10 @@ std::size_t ReadHexText(const unsigned char* text, std::size_t length, unsigned 
 }  // namespace
 
 std::uint8_t RotateRight(std::uint8_t b, int k) {
-  return static_cast<std::uint8_t>((b >> k) | (b << ((8 - k) & 7)));
+  return RotateBitsRight(b, k);
 }
 
 void StartHexReader(bool rotate) {
-  for (int k = 0; k < 8; ++k) {
-    for (int c = 0; c < 256; ++c) {
-      const unsigned digit = kDigitValues[c];
-      const auto high = static_cast<std::uint8_t>(digit << 4);
-      const auto low = static_cast<std::uint8_t>(digit);
-      HighParts[k << 8 | c] = digit == kNotADigit ? kRefused : RotateRight(high, k);
-      LowParts[k << 8 | c] = digit == kNotADigit ? kRefused : RotateRight(low, k);
-    }
-  }
   State = ReaderState::kPairStart;
   RotateBack = rotate;
   HighDigit = 0;
