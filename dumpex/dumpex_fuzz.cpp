@@ -67,7 +67,8 @@ Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate
         }
         result.bytes.push_back(static_cast<char>(value));
         i += 2;
-        if (i < chars.size() && chars[i] == ' ') ++i;
+        // A blank in column 256 is past the 255 characters a line may hold.
+        if (i < chars.size() && i < 255 && chars[i] == ' ') ++i;
       }
     }
     if (result.kind != HexFaultKind::kNone || last) break;

@@ -216,6 +216,8 @@ TEST_F(DumpexTest, HexReaderConvertsAndRefuses) {
       {"single digit at text end", "41 42 4", false, "AB", kSingle, 1, 7},
       {"single digit before Ctrl-Z", "414\x1A", false, "A", kSingle, 1, 3},
       {"line of 256", fullLine + "42\r\n", false, "A" + std::string(84, 'B'), kLong, 1, 256},
+      {"line of 256 ending in a blank", "414243" + fullLine.substr(2, 249) + " \r\n", false,
+       "ABC" + std::string(83, 'B'), kLong, 1, 256},
       {"line too long without blanks", std::string(300, '4'), false, std::string(127, 'D'), kLong,
        1, 256},
       {"rotation", "81 03 06 0C 18 30 60 C0 81\r\n", true, std::string(9, '\x81'), kNone, 0, 0},

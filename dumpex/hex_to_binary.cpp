@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "dumpex/dumpex.h"
 
@@ -57,14 +58,11 @@ constexpr std::uint8_t RotateBitsRight(std::uint8_t b, int k) {
   return static_cast<std::uint8_t>((b >> k) | (b << ((8 - k) & 7)));
 }
 
-// RotateRight(b, k) at k * 256 + b.
-constexpr std::array<std::uint8_t, 8 * 256> kRotatedBytes = [] {
-  std::array<std::uint8_t, 8 * 256> bytes{};
-  for (int k = 0; k < 8; ++k) {
-    for (int b = 0; b < 256; ++b)
-      bytes[k << 8 | b] = RotateBitsRight(static_cast<std::uint8_t>(b), k);
-  }
-  return bytes;
+// Where the part of RotatedPairValues for count k % 8 starts, for k in 0..15.
+constexpr std::array<std::uint32_t, 16> kRowStarts = [] {
+  std::array<std::uint32_t, 16> starts{};
+  for (int k = 0; k < 16; ++k) starts[k] = static_cast<std::uint32_t>((k & 7) << 16);
+  return starts;
 }();
 
 // Eight pairs, each with the slot after it for its blank, take 24 characters, read as three
@@ -105,6 +103,7 @@ int Column = 0;                                // characters read of the current
 std::uint64_t Line = 1;                        // the current line, from 1
 int RotationCount = 0;                         // k for the next byte; runs on across lines
 std::size_t LastLineLength = 0;                // length of the last line taken whole
+std::vector<std::uint16_t> RotatedPairValues;  // kPairValues rotated back by k at k * 65536 + index
 HexFault Fault{HexFaultKind::kNone, 0, 0};     // why the reader stopped early
 unsigned char TextBlock[kBlockSize];           // the block of text being converted
 unsigned char ByteBlock[kBlockSize / 2 + 16];  // the bytes it gave
@@ -167,21 +166,6 @@ void StepReader(unsigned char c, unsigned char*& out) {
   State = ReaderState::kSecondDigit;
 }
 
-// The value of the pair at text: a byte, or kRefused.
-unsigned PairValue(const unsigned char* text) {
-  std::uint16_t index;
-  std::memcpy(&index, text, 2);
-  return kPairValues[index];
-}
-
-// The byte for the value of a pair i places after the first of its line; with Rotate, rotated
-// back by that pair's count.
-template <bool Rotate>
-unsigned char Byte(std::size_t i, unsigned value) {
-  if (!Rotate) return static_cast<std::uint8_t>(value);
-  return kRotatedBytes[((RotationCount + i) & 7) << 8 | (value & 0xFF)];
-}
-
 // Whole lines of pairs with one blank after each (a last blank optional), ended by CR, taken
 // as a counted loop, eight pairs at a time where it can; everything is checked together
 // afterwards, and a line that fails is left untouched for the character-by-character rules.
@@ -189,6 +173,7 @@ unsigned char Byte(std::size_t i, unsigned value) {
 template <bool Rotate>
 const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned char* end,
                                     unsigned char*& out) {
+  const std::uint16_t* const rotated = RotatedPairValues.data();
   while (true) {
     // Lines of a dump mostly have the length of the line before; look for the CR elsewhere only
     // when it is not there.
@@ -203,6 +188,14 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
     if (length + 1 >= available || length % 3 == 1) break;
     const std::size_t pairs = (length + 1) / 3;
     const std::size_t blanks = length / 3;  // pairs - 1, or pairs with a last blank
+    // The byte of pair i of the line: with Rotate, looked up in the part of RotatedPairValues
+    // for its count, rows[i % 8], the same for every eighth pair.
+    const std::uint32_t* const rows = &kRowStarts[RotationCount];
+    auto pairValue = [&](const unsigned char* pair, std::size_t j) -> unsigned {
+      std::uint16_t index;
+      std::memcpy(&index, pair, 2);
+      return Rotate ? rotated[rows[j] + index] : kPairValues[index];
+    };
     unsigned bad = 0;
     std::uint64_t wrongSlots = 0;
     std::size_t i = 0;
@@ -217,17 +210,17 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
       wrongSlots |= ((w0 & kSlotMask[0]) ^ expected[0]) | ((w1 & kSlotMask[1]) ^ expected[1]) |
                     ((w2 & kSlotMask[2]) ^ expected[2]);
       auto take = [&](std::size_t j) {
-        const unsigned value = PairValue(group + 3 * j);
+        const unsigned value = pairValue(group + 3 * j, j);
         bad |= value;
-        out[i + j] = Byte<Rotate>(i + j, value);
+        out[i + j] = static_cast<std::uint8_t>(value);
       };
       take(0), take(1), take(2), take(3), take(4), take(5), take(6), take(7);
     }
     for (; i < pairs; ++i) {
-      const unsigned value = PairValue(text + 3 * i);
+      const unsigned value = pairValue(text + 3 * i, i % 8);
       bad |= value;
       if (i < blanks) bad |= (text[3 * i + 2] ^ ' ') << 8;
-      out[i] = Byte<Rotate>(i, value);
+      out[i] = static_cast<std::uint8_t>(value);
     }
     if (bad > 0xFF || wrongSlots != 0) break;
     out += pairs;
@@ -281,6 +274,19 @@ std::uint8_t RotateRight(std::uint8_t b, int k) {
 }
 
 void StartHexReader(bool rotate) {
+  // The rotated table (1 MiB) is made once, the first time it is needed.
+  if (rotate && RotatedPairValues.empty()) {
+    RotatedPairValues.resize(8 * kPairValues.size());
+    for (std::size_t k = 0; k < 8; ++k) {
+      for (std::size_t index = 0; index < kPairValues.size(); ++index) {
+        const unsigned value = kPairValues[index];
+        RotatedPairValues[k << 16 | index] =
+            value == kRefused
+                ? kRefused
+                : RotateBitsRight(static_cast<std::uint8_t>(value), static_cast<int>(k));
+      }
+    }
+  }
   State = ReaderState::kPairStart;
   RotateBack = rotate;
   HighDigit = 0;
