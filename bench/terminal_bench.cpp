@@ -9,6 +9,9 @@
 
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+
 namespace {
 
 void Put(Frame& frame, int column, int row, std::uint8_t character, std::uint8_t attribute) {

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace keyboard {
+
 std::uint8_t LastKeyCode = kNoKey;  // code of the last ReadKeyCode
 std::uint8_t LastScanCode = 0;      // scan code of the last key
 std::uint8_t LastChar = 0;          // character of the last key
@@ -123,7 +125,7 @@ std::uint8_t TranslateKey(std::uint8_t scanCode, std::uint8_t character) {
 }
 
 void ReadShiftState() {
-  std::uint8_t flags = ReadShiftFlags();
+  std::uint8_t flags = platform::ReadShiftFlags();
   auto bit = [flags](int n) { return ((flags >> n) & 1) != 0; };
   ShiftState = {bit(7), bit(6), bit(5), bit(4), bit(3), bit(2), bit(1), bit(0)};
 }
@@ -131,7 +133,7 @@ void ReadShiftState() {
 std::uint8_t ReadKeyCode() {
   ReadShiftState();  // sampled before the wait
   ExtendedKey = false;
-  Keystroke key = ReadKeystroke();
+  platform::Keystroke key = platform::ReadKeystroke();
   LastScanCode = key.scanCode;
   LastChar = key.character;
   if (key.character == 0) ExtendedKey = true;
@@ -153,18 +155,18 @@ constexpr std::uint8_t kMonochromeMode = 7;
 }  // namespace
 
 void DetectDisplay() {
-  ColourDisplay = GetVideoMode() != kMonochromeMode;
+  ColourDisplay = platform::GetVideoMode() != kMonochromeMode;
 }
 
 void HideCursor() {
-  SetCursorShape(kHiddenCursorLine, kHiddenCursorLine);
+  platform::SetCursorShape(kHiddenCursorLine, kHiddenCursorLine);
 }
 
 void ShowCursor() {
   if (ColourDisplay) {
-    SetCursorShape(kColourCursorStart, kColourCursorEnd);
+    platform::SetCursorShape(kColourCursorStart, kColourCursorEnd);
   } else {
-    SetCursorShape(kMonoCursorStart, kMonoCursorEnd);
+    platform::SetCursorShape(kMonoCursorStart, kMonoCursorEnd);
   }
 }
 
@@ -180,3 +182,5 @@ void ResetKeyboardState() {
   ShiftState = {};
   ColourDisplay = true;
 }
+
+}  // namespace keyboard

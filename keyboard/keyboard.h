@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace keyboard {
+
 /* === Key codes === */
 
 // The 148 key codes (0-147) that ReadKeyCode returns. Ranges are named by their first code.
@@ -107,3 +109,5 @@ void ShowCursor();
 void StartKeyboard();
 // Puts all unit state back to its start values (for tests).
 void ResetKeyboardState();
+
+}  // namespace keyboard

@@ -9,6 +9,9 @@
 
 #include "platform/memory.h"
 
+using namespace platform;
+using namespace keyboard;
+
 namespace {
 
 constexpr std::uint8_t kNumLock = 0x20;

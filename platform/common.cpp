@@ -10,6 +10,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 #ifndef ORDTOUR_DATA_DIR
 #define ORDTOUR_DATA_DIR "/usr/local/share/ordtour/"
 #endif
@@ -124,3 +126,5 @@ void ResetExitChain() {
   std::fflush(stderr);
   EndProgram(errorCode);
 }
+
+}  // namespace platform

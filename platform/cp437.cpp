@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 namespace {
 
 // Unicode glyph of each code page 437 character; 0 and 255 show as a blank.
@@ -87,3 +89,5 @@ std::string GlyphUtf8(std::uint8_t c) {
   AppendUtf8(out, GlyphOf(c));
   return out;
 }
+
+}  // namespace platform

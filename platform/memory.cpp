@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 struct QueuedKey {
@@ -331,3 +333,5 @@ void* AllocateBlock(std::size_t bytes) {
 [[noreturn]] void FinishProgram(int exitCode) {
   throw ProgramEnded{exitCode};
 }
+
+}  // namespace platform

@@ -14,6 +14,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 // Thrown by FinishProgram: the program has ended (after its exit chain ran).
 struct ProgramEnded {
   int exitCode;
@@ -74,3 +76,5 @@ std::uint8_t ShownBorderColour();
 bool BiosOutputInUse();
 // Sets the heap's largest free block from now on (AllocateBlock takes from it).
 void SetFreeMemory(std::size_t bytes);
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 /* === Start-up === */
 
 // [back end] Brings the platform up: the console layer's start-up. A video mode other than
@@ -148,3 +150,5 @@ void ResetExitChain();
 // [back end] The back end's own end, after the exit chain: the terminal back end restores the
 // terminal and exits; the memory back end throws ProgramEnded (memory.h).
 [[noreturn]] void FinishProgram(int exitCode);
+
+}  // namespace platform

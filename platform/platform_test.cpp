@@ -13,6 +13,8 @@
 
 #include "platform/memory.h"
 
+using namespace platform;
+
 namespace {
 
 /* === Exit chain === */

@@ -6,6 +6,8 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 namespace {
 
 // FillBlanks treats these characters as blank: 0, space and 255 (a blank in code page 437).
@@ -101,3 +103,5 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
     to[move.to + 1] = move.attribute;
   }
 }
+
+}  // namespace screen

@@ -9,6 +9,10 @@
 #include "screen/screen.h"
 #include "screen/test_machine.h"
 
+using namespace platform;
+using namespace keyboard;
+using namespace screen;
+
 namespace {
 
 class BlocksTest : public testing::Test {

@@ -11,6 +11,8 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 // The heap block taken for HookName's buffer; kept, as every block of the library is, to the end.
 void* HookNameBlock = nullptr;
 
@@ -30,7 +32,7 @@ struct DisplayStateRecord {
 DisplayStateRecord SavedDisplay = {};       // filled at every start
 std::uint8_t BorderColour = 0;              // border colour to leave behind at exit
 ScreenPage* SavedScreen = nullptr;          // the user's page 0 record when "VEC" says SAVE
-ExitHandler PreviousExitHandler = nullptr;  // the exit chain's head before RestoreAtExit
+platform::ExitHandler PreviousExitHandler = nullptr;  // the exit chain's head before RestoreAtExit
 bool RestoreAtExitInstalled = false;        // "VEC" said SAVE and RestoreAtExit is in the chain
 bool RestoreAtExitDone = false;             // RestoreAtExit has run
 
@@ -42,8 +44,9 @@ constexpr std::uint8_t kMonochromeMode = 7;
 
 // A new heap block, or the heap-overflow stop.
 void* AllocateOrStop(std::size_t bytes, const char* what) {
-  void* block = AllocateBlock(bytes);
-  if (block == nullptr) RunTimeError(kHeapOverflow, std::string("heap overflow (") + what + ")");
+  void* block = platform::AllocateBlock(bytes);
+  if (block == nullptr)
+    platform::RunTimeError(kHeapOverflow, std::string("heap overflow (") + what + ")");
   return block;
 }
 
@@ -99,12 +102,12 @@ void ResetScreenState() {
 
 void InitScreenLibrary() {
   InitColourMap();
-  ScreenFileDir = GetEnvironment("SCRN");
+  ScreenFileDir = platform::GetEnvironment("SCRN");
   if (!ScreenFileDir.empty() && ScreenFileDir.back() != '/') ScreenFileDir += '/';
   std::fill(std::begin(PageTable), std::end(PageTable), nullptr);
   SavedScreen = nullptr;
   SaveDisplayState();
-  PageTable[0] = reinterpret_cast<ScreenPage*>(DisplayMemory());
+  PageTable[0] = reinterpret_cast<ScreenPage*>(platform::DisplayMemory());
   ReadVecSetting();
   SetBorder(0);
   MissingFileHook = nullptr;
@@ -115,23 +118,23 @@ void InitScreenLibrary() {
 }
 
 void SaveDisplayState() {
-  SavedDisplay.Mode = GetVideoMode();
-  SavedDisplay.ActivePage = GetActivePage();
+  SavedDisplay.Mode = platform::GetVideoMode();
+  SavedDisplay.ActivePage = platform::GetActivePage();
   std::uint8_t column = 0;
   std::uint8_t row = 0;
-  GetCursorPosition(0, column, row);
+  platform::GetCursorPosition(0, column, row);
   SavedDisplay.CursorColumn = static_cast<std::uint8_t>(column + 1);
   SavedDisplay.CursorRow = static_cast<std::uint8_t>(row + 1);
-  GetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
+  platform::GetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
   std::uint8_t character = 0;
-  ReadCellAtCursor(0, character, SavedDisplay.CursorAttr);
+  platform::ReadCellAtCursor(0, character, SavedDisplay.CursorAttr);
 }
 
 void ReadVecSetting() {
-  std::string vec = GetEnvironment("VEC").substr(0, kVecChars);
+  std::string vec = platform::GetEnvironment("VEC").substr(0, kVecChars);
   if (vec.find(kSaveWord) != std::string::npos) {
-    PreviousExitHandler = GetExitHandler();
-    SetExitHandler(RestoreAtExit);
+    PreviousExitHandler = platform::GetExitHandler();
+    platform::SetExitHandler(RestoreAtExit);
     RestoreAtExitInstalled = true;
     SavedScreen = static_cast<ScreenPage*>(AllocateOrStop(kPageRecordBytes, "SavedScreen"));
     SaveCursor();
@@ -151,7 +154,7 @@ void SaveCursor() {
   if (PageTable[0] == nullptr) return;
   std::uint8_t column = 0;
   std::uint8_t row = 0;
-  GetCursorPosition(0, column, row);
+  platform::GetCursorPosition(0, column, row);
   PageTable[0]->SavedCol = static_cast<std::uint16_t>(column + 1);
   PageTable[0]->SavedRow = static_cast<std::uint16_t>(row + 1);
 }
@@ -162,22 +165,22 @@ void RestoreCursor(std::int16_t rowOffset) {
 }
 
 void SetCursor(std::uint16_t column, std::uint16_t row) {
-  std::uint8_t page = GetActivePage();
+  std::uint8_t page = platform::GetActivePage();
   // Row and column as one 16-bit value, less 0101h in one step: a column of 0 borrows a row.
   auto position = static_cast<std::uint16_t>(((row & 0xFF) << 8 | (column & 0xFF)) - 0x0101);
-  SetCursorPosition(page, static_cast<std::uint8_t>(position & 0xFF),
-                    static_cast<std::uint8_t>(position >> 8));
+  platform::SetCursorPosition(page, static_cast<std::uint8_t>(position & 0xFF),
+                              static_cast<std::uint8_t>(position >> 8));
 }
 
 void SetBorder(std::uint8_t colour) {
-  SetBorderColour(colour);
+  platform::SetBorderColour(colour);
 }
 
 /* === Restoration === */
 
 void RestoreDisplayState() {
-  UseBiosOutput();
-  std::uint8_t current = GetVideoMode();
+  platform::UseBiosOutput();
+  std::uint8_t current = platform::GetVideoMode();
   if (current != SavedDisplay.Mode) {
     // Back to monochrome: the screen shown now moves into monochrome display memory, with its
     // colours mapped; setting the mode blanks the display, so it waits in a block meanwhile.
@@ -187,29 +190,31 @@ void RestoreDisplayState() {
       shown = AllocateOrStop(kPageRecordBytes, "display restoration");
       std::memcpy(shown, PageTable[0], kPageRecordBytes);
     }
-    SetVideoMode(SavedDisplay.Mode);
+    platform::SetVideoMode(SavedDisplay.Mode);
     if (toMonochrome) {
-      PageTable[0] = reinterpret_cast<ScreenPage*>(DisplayMemory());
+      PageTable[0] = reinterpret_cast<ScreenPage*>(platform::DisplayMemory());
       std::memcpy(PageTable[0]->Cells, shown, kPageCellBytes);
       RemapPage(0);
     }
   }
-  if (SavedDisplay.ActivePage > 0) SelectActivePage(SavedDisplay.ActivePage);
-  SetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
+  if (SavedDisplay.ActivePage > 0) platform::SelectActivePage(SavedDisplay.ActivePage);
+  platform::SetCursorShape(SavedDisplay.CursorStartLine, SavedDisplay.CursorEndLine);
   SetBorder(BorderColour);
-  SetConsoleTextAttr(SavedDisplay.CursorAttr);
-  SetCursorPosition(SavedDisplay.ActivePage,
-                    static_cast<std::uint8_t>(SavedDisplay.CursorColumn - 1),
-                    static_cast<std::uint8_t>(SavedDisplay.CursorRow - 1));
+  platform::SetConsoleTextAttr(SavedDisplay.CursorAttr);
+  platform::SetCursorPosition(SavedDisplay.ActivePage,
+                              static_cast<std::uint8_t>(SavedDisplay.CursorColumn - 1),
+                              static_cast<std::uint8_t>(SavedDisplay.CursorRow - 1));
 }
 
 void RestoreAtExit() {
   if (!RestoreAtExitInstalled || RestoreAtExitDone) return;
   RestoreAtExitDone = true;
-  SetExitHandler(PreviousExitHandler);
+  platform::SetExitHandler(PreviousExitHandler);
   RestoreDisplayState();
   if (SavedScreen != nullptr) {
     std::memcpy(PageTable[0], SavedScreen, kPageRecordBytes);
     RestoreCursor(-1);
   }
 }
+
+}  // namespace screen

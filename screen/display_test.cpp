@@ -10,6 +10,10 @@
 #include "screen/screen.h"
 #include "screen/test_machine.h"
 
+using namespace platform;
+using namespace keyboard;
+using namespace screen;
+
 namespace {
 
 std::vector<std::string> EndLog;          // what the earlier exit handler saw, in order

@@ -7,6 +7,8 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 MissingFileProc MissingFileHook = nullptr;  // asked for another name when a file will not open
 std::string HookName;                       // the name to the hook, its answer back
 std::string ScreenFileDir;                  // searched first; empty or ending in '/'
@@ -20,15 +22,15 @@ constexpr std::uint8_t kMessageNameAttr = 15;
 
 // True (and the name replaced) when the file is in that directory; an empty one is no place.
 bool FoundIn(const std::string& directory, std::string& name) {
-  if (directory.empty() || !FileExists(directory + name)) return false;
+  if (directory.empty() || !platform::FileExists(directory + name)) return false;
   name = directory + name;
   return true;
 }
 
 // Ends the program with an I/O error on an opened screen image file, closing it first.
-[[noreturn]] void FailOnFile(FileHandle file, const std::string& name, const char* what) {
-  CloseFile(file);
-  RunTimeError(kIoErrorCode, std::string(what) + " " + name);
+[[noreturn]] void FailOnFile(platform::FileHandle file, const std::string& name, const char* what) {
+  platform::CloseFile(file);
+  platform::RunTimeError(kIoErrorCode, std::string(what) + " " + name);
 }
 
 }  // namespace
@@ -41,44 +43,46 @@ void ResetFileState() {
 
 void FindScreenFile(std::string& name) {
   if (name.find('/') != std::string::npos) return;
-  if (FileExists(ScreenFileDir + name)) {
+  if (platform::FileExists(ScreenFileDir + name)) {
     name = ScreenFileDir + name;
     return;
   }
   // The program's own folder, the folder above the current one (the root for the root), and
   // the folder an installed program keeps its data in.
-  if (FoundIn(DirectoryPart(ProgramPath()), name)) return;
-  if (FoundIn(DirectoryPart(CurrentDirectory()), name)) return;
-  FoundIn(InstalledDataDirectory(), name);
+  if (FoundIn(platform::DirectoryPart(platform::ProgramPath()), name)) return;
+  if (FoundIn(platform::DirectoryPart(platform::CurrentDirectory()), name)) return;
+  FoundIn(platform::InstalledDataDirectory(), name);
 }
 
 void LoadScreen(std::string name, std::uint8_t page) {
   if (!CheckPage(page)) return;
-  FileHandle file = -1;
+  platform::FileHandle file = -1;
   for (;;) {
     FindScreenFile(name);
-    file = OpenForReading(name);
+    file = platform::OpenForReading(name);
     if (file >= 0) break;
     if (MissingFileHook == nullptr) {
       ClearRow(LastRow);
       WriteStyled(1, LastRow, 0,
                   std::string(1, kMessageLabelAttr) + "CRT FILE " +
                       std::string(1, kMessageNameAttr) + name + " NOT FOUND");
-      EndProgram(0);
+      platform::EndProgram(0);
     }
     HookName = name;
     MissingFileHook();
     name = HookName;
-    if (name.empty()) EndProgram(0);
+    if (name.empty()) platform::EndProgram(0);
     if (name == kGiveUp) return;
   }
   std::uint64_t size = 0;
-  if (!GetFileSize(file, size)) FailOnFile(file, name, "cannot size");
+  if (!platform::GetFileSize(file, size)) FailOnFile(file, name, "cannot size");
   if (size >= kPageCellBytes) {
-    if (!ReadBytes(file, PageTable[page]->Cells, kPageCellBytes)) {
+    if (!platform::ReadBytes(file, PageTable[page]->Cells, kPageCellBytes)) {
       FailOnFile(file, name, "cannot read");
     }
-    if (!ColourDisplay) RemapPage(page);
+    if (!keyboard::ColourDisplay) RemapPage(page);
   }
-  if (!CloseFile(file)) RunTimeError(kIoErrorCode, "cannot close " + name);
+  if (!platform::CloseFile(file)) platform::RunTimeError(kIoErrorCode, "cannot close " + name);
 }
+
+}  // namespace screen

@@ -13,6 +13,10 @@
 #include "screen/screen.h"
 #include "screen/test_machine.h"
 
+using namespace platform;
+using namespace keyboard;
+using namespace screen;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 namespace {
 
 constexpr int kFrameChars = 8;
@@ -88,3 +90,5 @@ void DrawBox(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8
   PutCell(target, right, bottom, chars[6], attribute);
   PutCell(target, left, bottom, chars[7], attribute);
 }
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 
 #include "screen/screen.h"
 
+namespace screen {
+
 constexpr int kPageCols = 80;
 constexpr int kPageRows = 25;
 constexpr int kPageCells = kPageCols * kPageRows;
@@ -36,3 +38,5 @@ void ResetPageState();
 void ResetFrameState();
 void ResetFileState();
 void ResetDisplayState();
+
+}  // namespace screen

@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 namespace page_picture {
 
 // Attributes above 15 that a picture shows by a letter of the test's choosing.
@@ -40,7 +42,7 @@ inline std::string PageText(std::uint8_t page, int left = 1, int top = 1, int ri
     if (row > top) text += '\n';
     for (int column = left; column <= right; ++column) {
       const std::uint8_t character = CellChar(page, column, row);
-      text += character == 0 ? std::string(".") : GlyphUtf8(character);
+      text += character == 0 ? std::string(".") : platform::GlyphUtf8(character);
     }
   }
   return text;
@@ -66,3 +68,5 @@ inline std::string PageAttrs(std::uint8_t page, int left = 1, int top = 1, int r
   }
   return text;
 }
+
+}  // namespace screen

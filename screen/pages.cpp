@@ -9,6 +9,8 @@
 #include "screen/internal.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 ScreenPage* PageTable[kPageCount] = {};  // pages 0-17; nullptr where not allocated
 std::uint8_t ColourMap[256] = {};        // attribute -> attribute shown (identity on colour)
 std::uint8_t LastCol = 1;                // column after the last text write
@@ -84,8 +86,8 @@ void ResetPageState() {
 bool CheckPage(std::uint8_t page) {
   if (page < kPageCount && PageTable[page] != nullptr) return true;
   ShowPageErrorBox(page);
-  SoundBell();
-  LastKeyCode = ReadKeyCode();
+  platform::SoundBell();
+  keyboard::LastKeyCode = keyboard::ReadKeyCode();
   return false;
 }
 
@@ -111,25 +113,25 @@ void ClearPage(std::uint8_t page) {
 }
 
 void AllocatePages(std::uint8_t n) {
-  if (LargestFreeBlock() < kFreeBeforeStart) return;
+  if (platform::LargestFreeBlock() < kFreeBeforeStart) return;
   for (int i = 1; i <= std::min<int>(n, kPageCount - 1); ++i) {
     if (PageTable[i] != nullptr) continue;  // pages live to the end; none is replaced
-    if (LargestFreeBlock() < kFreeBeforePage) break;
-    auto* page = static_cast<ScreenPage*>(AllocateBlock(kPageRecordBytes));
+    if (platform::LargestFreeBlock() < kFreeBeforePage) break;
+    auto* page = static_cast<ScreenPage*>(platform::AllocateBlock(kPageRecordBytes));
     if (page == nullptr) break;
     page->SavedCol = kFreshCursorField;
     page->SavedRow = kFreshCursorField;
     PageTable[i] = page;
   }
   SetFrame("S");
-  if (!CheckPage(n)) EndProgram(0);
+  if (!CheckPage(n)) platform::EndProgram(0);
 }
 
 /* === Colours === */
 
 void InitColourMap() {
   for (int i = 0; i < 256; ++i) ColourMap[i] = static_cast<std::uint8_t>(i);
-  if (ColourDisplay) return;
+  if (keyboard::ColourDisplay) return;
   for (const MonoEntry& entry : kMonoEntries) ColourMap[entry.colour] = entry.shown;
 }
 
@@ -193,3 +195,5 @@ void WriteNumber(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, 
   MapColour(attribute);
   WritePlain(column, row, attribute, *PageTable[page], std::to_string(value));
 }
+
+}  // namespace screen

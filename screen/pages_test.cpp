@@ -11,6 +11,10 @@
 #include "screen/screen.h"
 #include "screen/test_machine.h"
 
+using namespace platform;
+using namespace keyboard;
+using namespace screen;
+
 namespace {
 
 constexpr std::uint8_t kEnterScan = 28;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 /* === Pages === */
 
 constexpr int kPageCount = 18;                     // PageTable entries 0-17; 0 is the display
@@ -149,3 +151,5 @@ void RestoreAtExit();
 
 // Puts all library state back to its start values (for tests).
 void ResetScreenState();
+
+}  // namespace screen

@@ -9,15 +9,17 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
+namespace screen {
+
 // Resets platform, keyboard and library, then starts them as a program does. beforeLibrary runs
 // just before InitScreenLibrary (to install an exit handler of its own, say).
-inline void StartScreenMachine(const MemoryPlatformSetup& setup = {},
+inline void StartScreenMachine(const platform::MemoryPlatformSetup& setup = {},
                                const std::function<void()>& beforeLibrary = {}) {
-  ResetMemoryPlatform(setup);
-  ResetKeyboardState();
+  platform::ResetMemoryPlatform(setup);
+  keyboard::ResetKeyboardState();
   ResetScreenState();
-  StartPlatform();
-  StartKeyboard();
+  platform::StartPlatform();
+  keyboard::StartKeyboard();
   if (beforeLibrary) beforeLibrary();
   InitScreenLibrary();
 }
@@ -26,8 +28,10 @@ inline void StartScreenMachine(const MemoryPlatformSetup& setup = {},
 inline int ExitCodeOf(const std::function<void()>& code) {
   try {
     code();
-  } catch (const ProgramEnded& ended) {
+  } catch (const platform::ProgramEnded& ended) {
     return ended.exitCode;
   }
   return -1;
 }
+
+}  // namespace screen

@@ -9,6 +9,10 @@
 #include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
+using namespace platform;
+using namespace screen;
+using namespace tutorial;
+
 namespace {
 
 constexpr std::uint8_t kBand = 0x53;

@@ -6,6 +6,8 @@
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kPanel = 3;
@@ -20,51 +22,53 @@ constexpr TextBlock kPromptLeft{2, 1, 1, "\017PRESS ANY KEY"};
 constexpr TextBlock kPromptRight{61, 1, 1, "\017TO RETURN TO \005DOS"};
 
 void CopyRowFromPicture(std::uint8_t row) {
-  CopyBlock(1, row, 80, row, 1, row, kPicturePage, 0);
+  screen::CopyBlock(1, row, 80, row, 1, row, kPicturePage, 0);
 }
 
 // The band rises from the panel's bottom edge until the display equals the title picture.
 void RaiseBand() {
   for (std::uint8_t row = 24; row >= 20; --row) {
-    SetBlockAttr(22, row, 54, row, 0, kBand);
-    Delay(kRowStepMs);
+    screen::SetBlockAttr(22, row, 54, row, 0, kBand);
+    platform::Delay(kRowStepMs);
   }
   for (std::uint8_t row = 19; row >= 10; --row) {
     CopyRowFromPicture(row);
-    Delay(kRowStepMs);
+    platform::Delay(kRowStepMs);
   }
   // The top of the band and the panel's bottom rows (coloured above) settle together.
   for (std::uint8_t row = 9; row >= 4; --row) {
     CopyRowFromPicture(row);
     CopyRowFromPicture(row + 15);
-    Delay(kRowStepMs);
+    platform::Delay(kRowStepMs);
   }
 }
 
 // The user's screen comes back one row at a time, from the bottom row up.
 void WipeToUserScreen() {
   for (std::uint8_t row = 25; row >= 1; --row) {
-    CopyBlock(1, row, 80, row, 1, row, kUserPage, 0);
-    Delay(kRowStepMs);
+    screen::CopyBlock(1, row, 80, row, 1, row, kUserPage, 0);
+    platform::Delay(kRowStepMs);
   }
 }
 
 }  // namespace
 
 void PrepareClosingScreen() {
-  CopyPage(kPicturePage, kDrawingPage);
-  SetBlockAttr(22, 4, 54, 21, kDrawingPage, kPanel);
-  SetBlockAttr(27, 6, 49, 19, kDrawingPage, kEmblem);
+  screen::CopyPage(kPicturePage, kDrawingPage);
+  screen::SetBlockAttr(22, 4, 54, 21, kDrawingPage, kPanel);
+  screen::SetBlockAttr(27, 6, 49, 19, kDrawingPage, kEmblem);
 }
 
 void RunClosing() {
-  CopyPage(kDrawingPage, 0);
-  Delay(kBeforeRiseMs);
+  screen::CopyPage(kDrawingPage, 0);
+  platform::Delay(kBeforeRiseMs);
   RaiseBand();
-  Delay(kBeforePromptMs);
+  platform::Delay(kBeforePromptMs);
   WriteBlock(0, kPromptLeft);
   WriteBlock(0, kPromptRight);
-  LastKeyCode = ReadKeyCode();  // any key goes on, Esc included
+  keyboard::LastKeyCode = keyboard::ReadKeyCode();  // any key goes on, Esc included
   WipeToUserScreen();
   LeaveTour();
 }
+
+}  // namespace tutorial

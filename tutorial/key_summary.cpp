@@ -9,6 +9,8 @@
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kBlue = 1;
@@ -55,20 +57,23 @@ constexpr KeyLine kKeys[] = {
 }  // namespace
 
 void DrawKeySummary(std::uint8_t page) {
-  FillBlock(1, 1, 80, 25, page, kCyan, ' ');
-  SetFrame("D");
-  DrawBox(1, 1, 80, 25, page, kBlue);
+  screen::FillBlock(1, 1, 80, 25, page, kCyan, ' ');
+  screen::SetFrame("D");
+  screen::DrawBox(1, 1, 80, 25, page, kBlue);
   WriteBlock(page, kTitle);
   // A single line under the title, joined to the double sides.
   std::string rule = "\001\307";
   rule.append(78, '\304');
   rule += '\266';
-  WriteStyled(1, 3, page, rule);
+  screen::WriteStyled(1, 3, page, rule);
 
   for (const TextBlock& heading : kHeadings) WriteBlock(page, heading);
   for (const KeyLine& line : kKeys) {
     WriteBlock(page, line.key);
-    FillBlock(LastCol + 1, line.key.row, kLeaderEnd, line.key.row, page, kBlue, kDot);
+    screen::FillBlock(screen::LastCol + 1, line.key.row, kLeaderEnd, line.key.row, page, kBlue,
+                      kDot);
     WriteBlock(page, line.what);
   }
 }
+
+}  // namespace tutorial

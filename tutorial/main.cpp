@@ -5,8 +5,8 @@
 #include "tutorial/tutorial.h"
 
 int main() {
-  StartPlatform();
-  StartKeyboard();
-  InitScreenLibrary();
-  RunTour();
+  platform::StartPlatform();
+  keyboard::StartKeyboard();
+  screen::InitScreenLibrary();
+  tutorial::RunTour();
 }

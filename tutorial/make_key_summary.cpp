@@ -14,15 +14,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   constexpr std::uint8_t kPage = 1;
-  ResetMemoryPlatform();
-  StartPlatform();
-  StartKeyboard();
-  InitScreenLibrary();
-  AllocatePages(kPage);
-  DrawKeySummary(kPage);
+  platform::ResetMemoryPlatform();
+  platform::StartPlatform();
+  keyboard::StartKeyboard();
+  screen::InitScreenLibrary();
+  screen::AllocatePages(kPage);
+  tutorial::DrawKeySummary(kPage);
 
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(PageTable[kPage]->Cells), sizeof PageTable[kPage]->Cells);
+  out.write(reinterpret_cast<const char*>(screen::PageTable[kPage]->Cells),
+            sizeof screen::PageTable[kPage]->Cells);
   out.close();
   if (!out) {
     std::cerr << "make_key_summary: cannot write " << argv[1] << "\n";

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace tutorial {
+
 namespace {
 
 char HexDigit(int value) {
@@ -28,7 +30,7 @@ std::string Grid(const ScreenImage& image, CellText cellText) {
 
 std::string ScreenText(const ScreenImage& image) {
   return Grid(image, [](std::string& out, std::uint8_t character, std::uint8_t) {
-    AppendUtf8(out, GlyphOf(character));
+    platform::AppendUtf8(out, platform::GlyphOf(character));
   });
 }
 
@@ -50,3 +52,5 @@ std::string ScreenPicture(const ScreenImage& image) {
   if (backgrounds.find_first_not_of(".\n") != std::string::npos) picture += "\n" + backgrounds;
   return picture;
 }
+
+}  // namespace tutorial

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tutorial {
+
 using ScreenImage = std::array<std::uint8_t, 4000>;
 
 // The characters as their code page 437 glyphs.
@@ -16,3 +18,5 @@ std::string ScreenForegrounds(const ScreenImage& image);
 std::string ScreenBackgrounds(const ScreenImage& image);
 // The text, a blank line, the foregrounds and, when any cell has one, the backgrounds.
 std::string ScreenPicture(const ScreenImage& image);
+
+}  // namespace tutorial

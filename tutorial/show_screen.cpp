@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    ScreenImage image{};
+    tutorial::ScreenImage image{};
     for (std::size_t n = 0; n < image.size(); ++n) image[n] = static_cast<std::uint8_t>(bytes[n]);
-    std::cout << "== " << argv[i] << "\n" << ScreenPicture(image) << "\n";
+    std::cout << "== " << argv[i] << "\n" << tutorial::ScreenPicture(image) << "\n";
   }
   return status;
 }

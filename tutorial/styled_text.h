@@ -12,6 +12,8 @@
 
 #include "screen/screen.h"
 
+namespace tutorial {
+
 // One styled text written from a column and row, one line on each of the rows row to lastRow.
 // The constructor runs at compile time and refuses (the build fails there) a text longer than
 // 255 bytes, an attribute byte not followed by a shown character, a line break not followed by
@@ -77,5 +79,7 @@ consteval bool FillsRows(std::span<const TextBlock> blocks, int column, int firs
 
 // Writes the block on the page.
 inline void WriteBlock(std::uint8_t page, const TextBlock& block) {
-  WriteStyled(block.column, block.row, page, block.text);
+  screen::WriteStyled(block.column, block.row, page, block.text);
 }
+
+}  // namespace tutorial

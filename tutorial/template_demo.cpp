@@ -5,6 +5,8 @@
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kBlue = 1;
@@ -170,13 +172,13 @@ constexpr TextBlock kExampleName{
 
 void DrawTabRuler(std::uint8_t page, std::uint8_t row) {
   const std::string arrow(1, static_cast<char>(kArrow));
-  for (int i = 1; i <= 15; ++i) WriteText(5 * i, row + 1, 2, page, arrow);
-  for (int i = 1; i <= 15; ++i) WriteNumber(5 * i, row + 2, 5, page, (i % 2) * 5);
-  for (int i = 1; i <= 15; ++i) WriteNumber(5 * i - 1, row + 2, 5, page, i / 2);
+  for (int i = 1; i <= 15; ++i) screen::WriteText(5 * i, row + 1, 2, page, arrow);
+  for (int i = 1; i <= 15; ++i) screen::WriteNumber(5 * i, row + 2, 5, page, (i % 2) * 5);
+  for (int i = 1; i <= 15; ++i) screen::WriteNumber(5 * i - 1, row + 2, 5, page, i / 2);
 }
 
 void DrawTemplateDemo(std::uint8_t page) {
-  ClearPage(page);
+  screen::ClearPage(page);
   DrawTabRuler(page, 5);
   WriteBlock(page, kDemoLines);
   WriteBlock(page, kDemoTemplate);
@@ -185,8 +187,8 @@ void DrawTemplateDemo(std::uint8_t page) {
 }
 
 void DrawReviewBox(std::uint8_t page) {
-  SetFrame("S");
-  DrawBox(1, 13, 80, 25, page, kBlue);
+  screen::SetFrame("S");
+  screen::DrawBox(1, 13, 80, 25, page, kBlue);
 }
 
 void WriteEditingProcedure(std::uint8_t page) {
@@ -216,18 +218,18 @@ void DrawReviewExample(std::uint8_t page) {
 }
 
 void DrawSampleListing() {
-  FillBlock(1, 1, 80, 9, kDrawingPage, kWhite, ' ');
-  FillBlock(1, 10, 80, 25, kDrawingPage, kBlue, kShade);
+  screen::FillBlock(1, 1, 80, 9, kDrawingPage, kWhite, ' ');
+  screen::FillBlock(1, 10, 80, 25, kDrawingPage, kBlue, kShade);
   for (const TextBlock& line : kListing) WriteBlock(kDrawingPage, line);
   for (const TextBlock& block : kListingProblem) WriteBlock(kDrawingPage, block);
   WriteBlock(kDrawingPage, kListingWanted);
   WriteBlock(kDrawingPage, kListingOrder);
   WriteBlock(kDrawingPage, kListingCopies);
-  FillBlanks(1, 11, 80, 23, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 11, 80, 23, kDrawingPage, kBlue, kShade);
 }
 
 void DrawFieldNumbering() {
-  FillBlock(1, 1, 80, 25, kDrawingPage, kWhite, ' ');
+  screen::FillBlock(1, 1, 80, 25, kDrawingPage, kWhite, ' ');
   WriteBlock(kDrawingPage, kExampleLine);
   WriteBlock(kDrawingPage, kNumberingIntro);
   WriteBlock(kDrawingPage, kFieldNames);
@@ -237,22 +239,24 @@ void DrawFieldNumbering() {
   WriteBlock(kDrawingPage, kExampleMarkers);
   WriteBlock(kDrawingPage, kNumberingNote);
   // The example lines, the field names and the markers keep black blanks so they line up.
-  FillBlanks(1, 3, 80, 6, kDrawingPage, kBlue, kShade);
-  FillBlanks(1, 9, 80, 16, kDrawingPage, kBlue, kShade);
-  FillBlanks(1, 21, 80, 25, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 3, 80, 6, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 9, 80, 16, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 21, 80, 25, kDrawingPage, kBlue, kShade);
 }
 
 void DrawTemplateMarking() {
-  CopyPage(kTitlePage, kDrawingPage);
+  screen::CopyPage(kTitlePage, kDrawingPage);
   WriteBlock(kDrawingPage, kMarkingSort);
   WriteBlock(kDrawingPage, kMarkingOthers);
-  FillBlanks(1, 13, 80, 25, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 13, 80, 25, kDrawingPage, kBlue, kShade);
 }
 
 void DrawInputEditor() {
-  CopyPage(kTitlePage, kDrawingPage);
+  screen::CopyPage(kTitlePage, kDrawingPage);
   WriteBlock(kDrawingPage, kEditorCursor);
   WriteBlock(kDrawingPage, kEditorTabs);
   WriteBlock(kDrawingPage, kEditorLeadIn);
-  FillBlanks(1, 12, 80, 25, kDrawingPage, kBlue, kShade);
+  screen::FillBlanks(1, 12, 80, 25, kDrawingPage, kBlue, kShade);
 }
+
+}  // namespace tutorial

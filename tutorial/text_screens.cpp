@@ -11,6 +11,8 @@
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kBlue = 1;
@@ -332,13 +334,13 @@ constexpr TextScreen kTextScreens[] = {
 void PrepareBackdrop(Backdrop backdrop) {
   switch (backdrop) {
     case Backdrop::kCleared:
-      FillBlock(1, 1, 80, 25, kDrawingPage, kWhite, ' ');
+      screen::FillBlock(1, 1, 80, 25, kDrawingPage, kWhite, ' ');
       break;
     case Backdrop::kTextured:
-      FillBlock(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
+      screen::FillBlock(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
       break;
     case Backdrop::kDotted:
-      CopyPage(kDottedPage, kDrawingPage);
+      screen::CopyPage(kDottedPage, kDrawingPage);
       break;
   }
 }
@@ -351,7 +353,9 @@ void DrawTextScreen(int screen) {
     PrepareBackdrop(page.backdrop);
     for (const TextBlock& block : page.blocks) WriteBlock(kDrawingPage, block);
     if (page.backdrop != Backdrop::kDotted) {
-      FillBlanks(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
+      screen::FillBlanks(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
     }
   }
 }
+
+}  // namespace tutorial

@@ -7,6 +7,8 @@
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kBlue = 1;
@@ -79,53 +81,53 @@ std::string EmblemText(const EmblemLine& line) {
 
 void DrawEmblem() {
   for (const EmblemLine& line : kEmblemLines) {
-    WriteStyled(27, line.row, kTitlePage, EmblemText(line));
+    screen::WriteStyled(27, line.row, kTitlePage, EmblemText(line));
   }
   for (std::uint8_t row = 8; row <= 10; ++row) {
-    WriteStyled(27, row, kTitlePage, EmblemText(kEmblemSides));
-    WriteStyled(27, row + 7, kTitlePage, EmblemText(kEmblemSides));
+    screen::WriteStyled(27, row, kTitlePage, EmblemText(kEmblemSides));
+    screen::WriteStyled(27, row + 7, kTitlePage, EmblemText(kEmblemSides));
   }
 }
 
 void DrawBackdrop() {
-  DrawBox(1, 1, 80, 25, kDottedPage, kBlue);
-  FillBlock(3, 2, 78, 24, kDottedPage, kBlue, kDot);
+  screen::DrawBox(1, 1, 80, 25, kDottedPage, kBlue);
+  screen::FillBlock(3, 2, 78, 24, kDottedPage, kBlue, kDot);
 }
 
 void DrawPanel() {
-  DrawBox(17, 1, 59, 24, kTitlePage, kPanel);
-  FillBlock(18, 2, 58, 23, kTitlePage, kPanel, kBar);
-  FillBlock(18, 1, 58, 1, kTitlePage, kPanel, 203);
-  FillBlock(18, 24, 58, 24, kTitlePage, kPanel, 202);
-  FillBlock(22, 4, 54, 21, kTitlePage, kBand, kBar);
-  FillBlock(26, 6, 50, 19, kTitlePage, kWindow, ' ');
+  screen::DrawBox(17, 1, 59, 24, kTitlePage, kPanel);
+  screen::FillBlock(18, 2, 58, 23, kTitlePage, kPanel, kBar);
+  screen::FillBlock(18, 1, 58, 1, kTitlePage, kPanel, 203);
+  screen::FillBlock(18, 24, 58, 24, kTitlePage, kPanel, 202);
+  screen::FillBlock(22, 4, 54, 21, kTitlePage, kBand, kBar);
+  screen::FillBlock(26, 6, 50, 19, kTitlePage, kWindow, ' ');
   DrawEmblem();
 }
 
 // Band columns left behind go back to the panel's cyan bars.
 void RestorePanelColumn(std::uint8_t column) {
-  FillBlock(column, 4, column, 21, kTitlePage, kPanel, kBar);
+  screen::FillBlock(column, 4, column, 21, kTitlePage, kPanel, kBar);
 }
 
 void FillMagentaColumn(std::uint8_t column) {
-  FillBlock(column, 4, column, 21, kTitlePage, kEmblem, kBlock);
+  screen::FillBlock(column, 4, column, 21, kTitlePage, kEmblem, kBlock);
 }
 
 // The emblem window comes back from the display, which still shows the previous frame, so the
 // band passes behind it.
 void ProtectEmblemWindow() {
-  CopyBlock(26, 6, 50, 19, 26, 6, 0, kTitlePage);
+  screen::CopyBlock(26, 6, 50, 19, 26, 6, 0, kTitlePage);
 }
 
 void ShowFrame() {
-  CopyPage(kTitlePage, 0);
-  Delay(kTitleFrameMs);
+  screen::CopyPage(kTitlePage, 0);
+  platform::Delay(kTitleFrameMs);
 }
 
 // Phase A: the band moves right inside the panel.
 void MoveBandRight() {
   for (std::uint8_t c = 23; c <= 27; ++c) {
-    FillBlock(c, 4, c + 32, 21, kTitlePage, kBand, kBar);
+    screen::FillBlock(c, 4, c + 32, 21, kTitlePage, kBand, kBar);
     RestorePanelColumn(c - 1);
     ProtectEmblemWindow();
     ShowFrame();
@@ -135,7 +137,7 @@ void MoveBandRight() {
 // Phase B: the band leaves the panel on the right and becomes a solid block outside it.
 void PushBandOut() {
   for (std::uint8_t c = 28; c <= 48; ++c) {
-    FillBlock(c, 4, 59, 21, kTitlePage, kBand, kBar);
+    screen::FillBlock(c, 4, 59, 21, kTitlePage, kBand, kBar);
     RestorePanelColumn(c - 1);
     FillMagentaColumn(c + 32);
     ProtectEmblemWindow();
@@ -146,7 +148,7 @@ void PushBandOut() {
 // Phase C: the rest of the band leaves; the panel ends entirely cyan.
 void EmptyPanel() {
   for (std::uint8_t c = 49; c <= 59; ++c) {
-    FillBlock(c, 4, 59, 21, kTitlePage, kBand, kBar);
+    screen::FillBlock(c, 4, 59, 21, kTitlePage, kBand, kBar);
     RestorePanelColumn(c - 1);
     FillMagentaColumn(60);
     ProtectEmblemWindow();
@@ -162,39 +164,39 @@ void EmptyPanel() {
 // box at the top.
 void ScrollPanelAway() {
   for (std::uint8_t c = 60; c <= 79; ++c) {
-    FillBlock(c, 4, c, 21, kTitlePage, kWindow, ' ');
-    FillBlock(17, 84 - c, 59, 84 - c, kTitlePage, kEmblem, ' ');
-    CopyBlock(17, 2, 59, 84 - c, 17, 1, 0, kTitlePage);
+    screen::FillBlock(c, 4, c, 21, kTitlePage, kWindow, ' ');
+    screen::FillBlock(17, 84 - c, 59, 84 - c, kTitlePage, kEmblem, ' ');
+    screen::CopyBlock(17, 2, 59, 84 - c, 17, 1, 0, kTitlePage);
     ShowFrame();
   }
-  FillBlock(60, 4, 80, 21, kTitlePage, kPanel, ' ');
-  FillBlock(17, 4, 59, 4, kTitlePage, kWindow, ' ');
-  CopyBlock(17, 2, 59, 4, 17, 1, 0, kTitlePage);
-  DrawBox(17, 1, 59, 3, kTitlePage, kPanel);
+  screen::FillBlock(60, 4, 80, 21, kTitlePage, kPanel, ' ');
+  screen::FillBlock(17, 4, 59, 4, kTitlePage, kWindow, ' ');
+  screen::CopyBlock(17, 2, 59, 4, 17, 1, 0, kTitlePage);
+  screen::DrawBox(17, 1, 59, 3, kTitlePage, kPanel);
   ShowFrame();
 }
 
 // Phase E: the title scrolls into the box from the right, one column every step.
 void ScrollTitleIn() {
   WriteBlock(kTitlePage, kTitleText);
-  DrawBox(17, 5, 59, 7, kTitlePage, kPanel);
+  screen::DrawBox(17, 5, 59, 7, kTitlePage, kPanel);
   for (std::uint8_t c = 18; c <= 58; ++c) {
-    CopyBlock(18, 5, c, 7, 76 - c, 1, kTitlePage, 0);
-    Delay(kTitleStepMs);
+    screen::CopyBlock(18, 5, c, 7, 76 - c, 1, kTitlePage, 0);
+    platform::Delay(kTitleStepMs);
   }
-  DrawBox(17, 1, 59, 3, 0, kBlue);
+  screen::DrawBox(17, 1, 59, 3, 0, kBlue);
 }
 
 }  // namespace
 
 void DrawTitleSequence() {
-  SetFrame("D");
+  screen::SetFrame("D");
   DrawBackdrop();
   DrawPanel();
-  CopyPage(kTitlePage, 0);
+  screen::CopyPage(kTitlePage, 0);
   WriteBlock(0, kMakersNotice);
-  CopyPage(0, kTitlePage);
-  CopyPage(0, kPicturePage);
+  screen::CopyPage(0, kTitlePage);
+  screen::CopyPage(0, kPicturePage);
 
   MoveBandRight();
   PushBandOut();
@@ -204,10 +206,12 @@ void DrawTitleSequence() {
 }
 
 void ShowWelcomeScreen() {
-  CopyPage(0, kDrawingPage);
-  SetFrame("T");
-  DrawBox(17, 11, 61, 16, kDrawingPage, kBlue);
+  screen::CopyPage(0, kDrawingPage);
+  screen::SetFrame("T");
+  screen::DrawBox(17, 11, 61, 16, kDrawingPage, kBlue);
   WriteBlock(kDrawingPage, kWelcomeText);
-  CopyPage(kDrawingPage, 0);
-  SetBlockAttr(1, 25, 80, 25, 0, kPanel);
+  screen::CopyPage(kDrawingPage, 0);
+  screen::SetBlockAttr(1, 25, 80, 25, 0, kPanel);
 }
+
+}  // namespace tutorial

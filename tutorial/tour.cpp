@@ -5,6 +5,8 @@
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace {
 
 constexpr std::uint8_t kEscCode = 133;
@@ -12,32 +14,32 @@ constexpr std::uint8_t kEscCode = 133;
 // Shows a prepared page after the page break of the screen before it.
 void ShowAfterBreak(std::uint8_t page) {
   PageBreak();
-  CopyPage(page, 0);
+  screen::CopyPage(page, 0);
 }
 
 }  // namespace
 
 void PageBreak() {
-  LastKeyCode = ReadKeyCode();
-  if (LastKeyCode == kEscCode) LeaveTour();
+  keyboard::LastKeyCode = keyboard::ReadKeyCode();
+  if (keyboard::LastKeyCode == kEscCode) LeaveTour();
 }
 
 void SkipMissingScreen() {
-  HookName = "RETURN";
+  screen::HookName = "RETURN";
 }
 
 void LeaveTour() {
-  CopyPage(kUserPage, 0);
-  RestoreCursor(-1);
-  ShowCursor();
-  EndProgram(0);
+  screen::CopyPage(kUserPage, 0);
+  screen::RestoreCursor(-1);
+  keyboard::ShowCursor();
+  platform::EndProgram(0);
 }
 
 void RunTour() {
-  AllocatePages(8);
-  HideCursor();
-  CopyPage(0, kUserPage);
-  MissingFileHook = SkipMissingScreen;
+  screen::AllocatePages(8);
+  keyboard::HideCursor();
+  screen::CopyPage(0, kUserPage);
+  screen::MissingFileHook = SkipMissingScreen;
 
   DrawTitleSequence();
   ShowWelcomeScreen();  // screen 1
@@ -56,7 +58,7 @@ void RunTour() {
   DrawInputEditor();
   ShowAfterBreak(kDrawingPage);  // screen 7
 
-  LoadScreen(kKeySummaryFile, kSummaryPage);
+  screen::LoadScreen(kKeySummaryFile, kSummaryPage);
   ShowAfterBreak(kSummaryPage);  // screen 8
 
   DrawTextScreen(9);
@@ -87,3 +89,5 @@ void RunTour() {
   PageBreak();
   RunClosing();  // screen 20
 }
+
+}  // namespace tutorial

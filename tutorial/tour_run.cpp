@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 
+namespace tutorial {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,43 +52,47 @@ void TourRun::Start() {
   waits.clear();
   frames.clear();
   exitCode = -1;
-  ResetMemoryPlatform(setup);
-  std::copy(userScreen.begin(), userScreen.end(), DisplayMemory());
-  ResetKeyboardState();
-  ResetScreenState();
-  StartPlatform();
-  StartKeyboard();
-  InitScreenLibrary();
+  platform::ResetMemoryPlatform(setup);
+  std::copy(userScreen.begin(), userScreen.end(), platform::DisplayMemory());
+  keyboard::ResetKeyboardState();
+  screen::ResetScreenState();
+  platform::StartPlatform();
+  keyboard::StartKeyboard();
+  screen::InitScreenLibrary();
 }
 
 void TourRun::Run() {
   DirectoryGuard inDirectory(currentDirectory);
-  SetKeyWaitHook([this] {
-    waits.push_back({SnapshotDisplay(), VirtualClockMs()});
+  platform::SetKeyWaitHook([this] {
+    waits.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs()});
     if (onWait) onWait();
   });
-  SetDelayHook([this] { frames.push_back({SnapshotDisplay(), VirtualClockMs(), waits.size()}); });
+  platform::SetDelayHook([this] {
+    frames.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs(), waits.size()});
+  });
   try {
     RunTour();
-  } catch (const ProgramEnded& end) {
+  } catch (const platform::ProgramEnded& end) {
     exitCode = end.exitCode;
-  } catch (const KeysExhausted&) {
+  } catch (const platform::KeysExhausted&) {
     exitCode = -2;
   }
-  SetKeyWaitHook({});
-  SetDelayHook({});
+  platform::SetKeyWaitHook({});
+  platform::SetDelayHook({});
 }
 
 void TourRun::ExpectUserScreenBack() const {
-  EXPECT_EQ(ScreenPicture(SnapshotDisplay()), ScreenPicture(userScreen));
+  EXPECT_EQ(ScreenPicture(platform::SnapshotDisplay()), ScreenPicture(userScreen));
   std::uint8_t column = 0;
   std::uint8_t row = 0;
-  GetCursorPosition(0, column, row);
+  platform::GetCursorPosition(0, column, row);
   EXPECT_EQ(column, kUserColumn);
   EXPECT_EQ(row, kUserRow - 1) << "the cursor goes one row above the user's";
   std::uint8_t startLine = 0;
   std::uint8_t endLine = 0;
-  GetCursorShape(startLine, endLine);
+  platform::GetCursorShape(startLine, endLine);
   EXPECT_EQ(startLine, 6) << "the cursor is shown again in the colour shape";
   EXPECT_EQ(endLine, 7);
 }
+
+}  // namespace tutorial

@@ -12,6 +12,8 @@
 #include "platform/memory.h"
 #include "tutorial/screen_image.h"
 
+namespace tutorial {
+
 struct KeyWait {
   ScreenImage display;    // what the user sees while the program waits
   std::uint64_t clockMs;  // the virtual clock at that moment
@@ -26,7 +28,7 @@ struct Frame {
 struct TourRun {
   // The machine: "SCRN" names the folder of the built key summary, the user's cursor stands at
   // column 10, row 5 (1-based).
-  MemoryPlatformSetup setup;
+  platform::MemoryPlatformSetup setup;
   // The current directory during the run; none keeps the test's own.
   std::optional<std::filesystem::path> currentDirectory;
   // Called at every key wait once the display has been taken; it may push the key to read.
@@ -46,3 +48,5 @@ struct TourRun {
   // The user's screen is back, the cursor one row above its start row and visible.
   void ExpectUserScreenBack() const;
 };
+
+}  // namespace tutorial

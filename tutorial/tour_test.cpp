@@ -20,6 +20,11 @@
 #include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
+using namespace platform;
+using namespace keyboard;
+using namespace screen;
+using namespace tutorial;
+
 namespace fs = std::filesystem;
 
 bool UpdateGolden = false;  // set by --update-golden: write the goldens instead of comparing

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace tutorial {
+
 /* === Pages and timing === */
 
 constexpr std::uint8_t kTitlePage = 1;      // title work page, later the template-editor picture
@@ -87,3 +89,5 @@ void PrepareClosingScreen();
 
 // The summary of the input editor's keys, drawn over the whole page.
 void DrawKeySummary(std::uint8_t page);
+
+}  // namespace tutorial

@@ -24,6 +24,9 @@
 
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+
 namespace {
 
 /* === Expected looks, stated independently of the code under test === */

@@ -7,6 +7,8 @@
 
 #include "platform/terminal/terminal.h"
 
+namespace platform::terminal {
+
 namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
@@ -674,3 +676,5 @@ std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent
   }
   return used;
 }
+
+}  // namespace platform::terminal

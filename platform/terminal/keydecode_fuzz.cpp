@@ -5,6 +5,9 @@
 
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<KeyEvent> events;

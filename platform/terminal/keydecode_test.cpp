@@ -6,6 +6,10 @@
 #include "platform/memory.h"
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+using namespace keyboard;
+
 namespace {
 
 struct KeyCase {

@@ -4,6 +4,8 @@
 
 #include "platform/terminal/terminal.h"
 
+namespace platform::terminal {
+
 namespace {
 
 
@@ -299,3 +301,5 @@ std::string BuildSizeNotice(const TerminalLook& look) {
   out += kSyncEnd;
   return out;
 }
+
+}  // namespace platform::terminal

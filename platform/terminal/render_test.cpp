@@ -4,6 +4,9 @@
 
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+
 namespace {
 
 constexpr std::string_view kBegin = "\x1b[?2026h";

@@ -24,6 +24,10 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
+using namespace terminal;  // the pure core: frames, updates, key decoding
+
 namespace {
 
 /* === State === */
@@ -683,3 +687,5 @@ void* AllocateBlock(std::size_t bytes) {
   ReplayStderr();
   std::exit(exitCode);
 }
+
+}  // namespace platform

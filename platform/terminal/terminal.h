@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+namespace platform::terminal {
+
 /* === Characters and colours === */
 
 // The VGA palette, PC colour order 0-15, as 0xRRGGBB.
@@ -76,3 +78,5 @@ std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent
 // type; false (values untouched) when terminfo does not know it. Kept apart because <term.h>
 // defines macros.
 bool ReadTerminfo(const char* term, int& colours, bool& direct);
+
+}  // namespace platform::terminal

@@ -16,7 +16,7 @@ namespace {
 std::FILE* Log = nullptr;  // the key log; nullptr when none was asked for
 
 void PutCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  unsigned char* cell = DisplayMemory() + (row * kScreenCols + column) * 2;
+  unsigned char* cell = platform::DisplayMemory() + (row * platform::kScreenCols + column) * 2;
   cell[0] = character;
   cell[1] = attribute;
 }
@@ -37,9 +37,9 @@ void LogExitChain() {
 // All 256 characters in four rows of 64 from row 2, column 8; the cursor shown at 5,20.
 void DrawCharacters() {
   for (int c = 0; c < 256; c++) PutCell(8 + c % 64, 2 + c / 64, static_cast<std::uint8_t>(c), 0x07);
-  SetBorderColour(1);
-  SetCursorShape(6, 7);
-  SetCursorPosition(0, 5, 20);
+  platform::SetBorderColour(1);
+  platform::SetCursorShape(6, 7);
+  platform::SetCursorPosition(0, 5, 20);
 }
 
 // All 256 attributes: attribute a at row 4 + a / 16, columns 8 + (a % 16) * 4: 'X' and a block.
@@ -50,7 +50,7 @@ void DrawAttributes() {
     PutCell(column, row, 'X', static_cast<std::uint8_t>(a));
     PutCell(column + 1, row, 0xDB, static_cast<std::uint8_t>(a));
   }
-  SetCursorShape(0x20, 0x20);
+  platform::SetCursorShape(0x20, 0x20);
 }
 
 // A double frame with a blinking word in it.
@@ -68,16 +68,16 @@ void DrawBlink() {
   }
   PutText(14, 7, "BLINK", 0x9E);  // blinking yellow on blue
   PutText(22, 7, "STILL", 0x1E);
-  SetCursorShape(0x20, 0x20);
+  platform::SetCursorShape(0x20, 0x20);
 }
 
 // Ten frames, 100 ms apart: "frame N" moving one column each time.
 void DrawFrames() {
-  SetCursorShape(0x20, 0x20);
+  platform::SetCursorShape(0x20, 0x20);
   for (int frame = 0; frame < 10; frame++) {
-    for (int col = 0; col < kScreenCols; col++) PutCell(col, 12, ' ', 0x07);
+    for (int col = 0; col < platform::kScreenCols; col++) PutCell(col, 12, ' ', 0x07);
     PutText(10 + frame, 12, "frame " + std::to_string(frame), 0x4F);
-    Delay(100);
+    platform::Delay(100);
   }
 }
 
@@ -86,17 +86,17 @@ void DrawFrames() {
 int main(int argc, char** argv) {
   std::string page = argc > 1 ? argv[1] : "keys";
   if (argc > 2) Log = std::fopen(argv[2], "w");
-  StartPlatform();
-  SetExitHandler(LogExitChain);
-  PutText(0, 0, "probe " + page + (GetVideoMode() == 7 ? " mono" : " colour"), 0x07);
+  platform::StartPlatform();
+  platform::SetExitHandler(LogExitChain);
+  PutText(0, 0, "probe " + page + (platform::GetVideoMode() == 7 ? " mono" : " colour"), 0x07);
   if (page == "chars") DrawCharacters();
   if (page == "attrs") DrawAttributes();
   if (page == "blink") DrawBlink();
   if (page == "frames") DrawFrames();
-  if (page == "error") RunTimeError(203, "heap overflow");
+  if (page == "error") platform::RunTimeError(203, "heap overflow");
   for (;;) {
-    Keystroke key = ReadKeystroke();
-    std::uint8_t flags = ReadShiftFlags();
+    platform::Keystroke key = platform::ReadKeystroke();
+    std::uint8_t flags = platform::ReadShiftFlags();
     if (Log != nullptr) {
       std::fprintf(Log, "%d %d %d\n", key.scanCode, key.character, flags);
       std::fflush(Log);
@@ -104,6 +104,6 @@ int main(int argc, char** argv) {
     char shown[40];
     std::snprintf(shown, sizeof shown, "key %3d %3d %3d", key.scanCode, key.character, flags);
     PutText(0, 24, shown, 0x0F);
-    if (key.character == 'q') EndProgram(0);
+    if (key.character == 'q') platform::EndProgram(0);
   }
 }

@@ -11,6 +11,8 @@
 #endif
 // clang-format on
 
+namespace platform::terminal {
+
 #if ORDTOUR_HAVE_TINFO
 
 bool ReadTerminfo(const char* term, int& colours, bool& direct) {
@@ -54,3 +56,5 @@ bool ReadTerminfo(const char* term, int& colours, bool& direct) {
 }
 
 #endif
+
+}  // namespace platform::terminal

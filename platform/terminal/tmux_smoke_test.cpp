@@ -11,6 +11,9 @@
 
 #include "platform/terminal/terminal.h"
 
+using namespace platform;
+using namespace platform::terminal;
+
 namespace {
 
 std::string RunCommand(const std::string& command) {
