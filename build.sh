@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # The project's one entry point.
-#   ./build.sh tour   installs what is missing, builds everything and starts the tour
-#   ./build.sh test   installs what is missing, builds and runs the whole test suite
-#                     (warnings as errors, then again under AddressSanitizer and
-#                     UndefinedBehaviorSanitizer, then the fuzz targets for a short while)
-#   ./build.sh        installs what is missing and builds
+#   ./build.sh tour      installs what the build needs, builds and starts the tour
+#   ./build.sh test      installs what the build and the tests need, builds and runs the whole
+#                        test suite (warnings as errors, then again under AddressSanitizer and
+#                        UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
+#                        build without tests, then the Debian package and its checks)
+#   ./build.sh package   installs what the build needs, builds the Debian package in build-package/
+#   ./build.sh           installs what the build needs and builds
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Debian packages the build and the tests need beyond the machine's image.
-packages=(cmake g++ make libgtest-dev libncurses-dev libvterm-dev tmux clang libclang-rt-14-dev xxd)
-install_missing() {
+# Debian packages beyond the machine's image, by what needs them (one package a word; add a new
+# one to the list of what needs it). The clang runtime for the fuzz targets is found for the
+# installed clang (clang_runtime_package).
+build_packages=(cmake g++ make libncurses-dev)
+package_packages=(dpkg-dev)
+test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd)
+web_packages=()
+
+install_missing() {  # package...
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -21,8 +29,37 @@ install_missing() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null ||
-    { $sudo apt-get update </dev/null && $sudo apt-get install -y --no-install-recommends "${missing[@]}" </dev/null; }
+  local apt=(apt-get -o DPkg::Lock::Timeout=300)
+  $sudo "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null ||
+    { $sudo "${apt[@]}" update </dev/null &&
+      $sudo "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null; }
+}
+
+# True when clang++ links a libFuzzer target under the sanitizers the fuzz build uses.
+fuzzer_runtime_present() {
+  local probe
+  probe=$(mktemp -d)
+  printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    >"$probe/probe.cpp"
+  local status=0
+  clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null || status=1
+  rm -rf "$probe"
+  return $status
+}
+
+# The Debian package of the sanitizer and libFuzzer runtime of the installed clang: its own
+# package from clang 15 on (and in Debian's 14), inside libclang-common before.
+clang_runtime_package() {
+  local major
+  major=$(clang -dumpversion | cut -d. -f1)
+  for candidate in "libclang-rt-$major-dev" "libclang-common-$major-dev"; do
+    if apt-cache show "$candidate" >/dev/null 2>&1; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  echo "no Debian package of the libFuzzer runtime for clang $major" >&2
+  return 1
 }
 
 configure_and_build() {  # folder, cmake options...
@@ -31,24 +68,49 @@ configure_and_build() {  # folder, cmake options...
   cmake --build "$dir" -j "$jobs"
 }
 
-install_missing
+# The build folder for the tour and the plain build: a new one without the tests (they need the
+# test packages); one configured already keeps its own choice (./build.sh test turns them on).
+plain_testing_option() {
+  [ -f build/CMakeCache.txt ] || echo -DBUILD_TESTING=OFF
+}
+
+# The Debian package: a build without tests, with Debian's build flags, installed below /usr.
+build_package() {
+  export CXXFLAGS LDFLAGS CPPFLAGS
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+  LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+  rm -rf build-package
+  configure_and_build build-package -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_INSTALL_PREFIX=/usr
+  (cd build-package && cpack -G DEB)
+}
+
 case "${1:-build}" in
   tour)
-    configure_and_build build
+    install_missing "${build_packages[@]}"
+    configure_and_build build $(plain_testing_option)
     exec build/tutorial/ordtour
     ;;
   test)
-    configure_and_build build -DWARNINGS_AS_ERRORS=ON
+    install_missing "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
+      "${web_packages[@]}"
+    fuzzer_runtime_present || install_missing "$(clang_runtime_package)"
+    configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
-    configure_and_build build-asan -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON
+    configure_and_build build-asan -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON -DBUILD_TESTING=ON
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
     tests/fuzz.sh 20
     ;;
+  package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build_package
+    ;;
   build)
-    configure_and_build build
+    install_missing "${build_packages[@]}"
+    configure_and_build build $(plain_testing_option)
     ;;
   *)
-    echo "usage: ./build.sh [tour|test]" >&2
+    echo "usage: ./build.sh [tour|test|package]" >&2
     exit 2
     ;;
 esac

@@ -1,10 +1,94 @@
 // ordtour: the animated, paged introduction to the sort program ORD.
+//
+// With no arguments it runs the tour. --help and --version answer without a terminal; any
+// other argument is a usage error (exit code 2, the usage on standard error). ORDTOUR_VERSION
+// comes from the build (the project's version).
+#include <cstdio>
+#include <string_view>
+
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 
-int main() {
+namespace {
+
+constexpr int kUsageError = 2;  // exit code of a wrong command line
+constexpr int kWriteError = 1;  // exit code when the answer cannot be written
+
+constexpr const char* kUsage =
+    "Usage: ordtour [--help | --version]\n"
+    "\n"
+    "An animated tour of the text file sort program ORD: twenty 80x25 colour screens,\n"
+    "full-screen in a terminal of at least 80x25.\n"
+    "\n"
+    "Keys:\n"
+    "  any key but Esc   the next screen\n"
+    "  Esc               leave at once, at any page break; your screen comes back\n"
+    "  last screen       any key: the closing wipe, then the end\n"
+    "  Ctrl-C            end the tour at once\n"
+    "\n"
+    "Environment:\n"
+    "  SCRN       folder searched first for screen image files such as TAVO.065\n"
+    "  VEC        SAVE in its first 8 characters: save the display state and restore it\n"
+    "             at every end; a number after it (SAVE1, SAVE$0F) is the border colour\n"
+    "  NO_COLOR   set and not empty: no colour, as on a monochrome display\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the tour ended (either way out), or --help or --version\n"
+    "  1    no usable terminal\n"
+    "  2    a wrong command line\n"
+    "  100  a screen image file could not be read\n"
+    "  130  ended by Ctrl-C\n"
+    "  203  out of memory\n"
+    "\n"
+    "See ordtour(1).\n";
+
+enum class Request { kTour, kHelp, kVersion, kWrong };
+
+// What the command line asks for; every argument must be known, the first one decides.
+Request ReadCommandLine(int argc, char** argv, std::string_view& wrong) {
+  Request request = Request::kTour;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    Request asked = Request::kWrong;
+    if (argument == "--help" || argument == "-h") asked = Request::kHelp;
+    if (argument == "--version" || argument == "-V") asked = Request::kVersion;
+    if (asked == Request::kWrong) {
+      wrong = argument;
+      return Request::kWrong;
+    }
+    if (request == Request::kTour) request = asked;
+  }
+  return request;
+}
+
+// Exit code 0 when standard output took the whole answer.
+int FinishAnswer() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fputs("ordtour: cannot write to standard output\n", stderr);
+  return kWriteError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string_view wrong;
+  switch (ReadCommandLine(argc, argv, wrong)) {
+    case Request::kHelp:
+      std::fputs(kUsage, stdout);
+      return FinishAnswer();
+    case Request::kVersion:
+      std::fputs("ordtour " ORDTOUR_VERSION "\n", stdout);
+      return FinishAnswer();
+    case Request::kWrong:
+      std::fprintf(stderr, "ordtour: %s '%.*s'\n\n%s",
+                   wrong.starts_with('-') ? "unknown option" : "unexpected argument",
+                   static_cast<int>(wrong.size()), wrong.data(), kUsage);
+      return kUsageError;
+    case Request::kTour:
+      break;
+  }
   platform::StartPlatform();
   keyboard::StartKeyboard();
   screen::InitScreenLibrary();
