@@ -16,7 +16,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # installed clang (clang_runtime_package).
 build_packages=(cmake g++ make libncurses-dev)
 package_packages=(dpkg-dev)
-test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd)
+test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd
+  console-setup-linux zlib1g-dev libspng-dev)
 web_packages=()
 
 install_missing() {  # package...

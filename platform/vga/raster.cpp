@@ -1,0 +1,126 @@
+// Cells to pixels as a VGA text display draws them: the glyph's eight columns in the
+// attribute's colours, a ninth column that repeats the eighth for the line-drawing characters,
+// blinking, the monochrome attributes and the cursor.
+#include <cstring>
+
+#include "platform/vga/vga.h"
+
+namespace vga {
+
+const std::array<std::uint32_t, 16> kPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+namespace {
+
+// Characters C0h-DFh (the line-drawing block) carry their eighth column into the ninth, so that
+// horizontal lines and blocks join; all others leave the ninth column in the background.
+constexpr std::uint8_t kFirstLineCharacter = 0xC0;
+constexpr std::uint8_t kLastLineCharacter = 0xDF;
+// The scan line a monochrome display underlines.
+constexpr int kUnderlineLine = 14;
+// Colour indices of the monochrome look: normal and bright text on black.
+constexpr std::uint8_t kMonoBlack = 0;
+constexpr std::uint8_t kMonoNormal = 7;
+constexpr std::uint8_t kMonoBright = 15;
+
+// How one cell is drawn.
+struct CellColours {
+  std::uint8_t foreground;  // colour index of the glyph's pixels as shown now
+  std::uint8_t background;
+  std::uint8_t cursor;     // colour of the cursor over this cell
+  bool underline = false;  // the underline line in the foreground colour
+};
+
+CellColours ColourCell(std::uint8_t attribute, bool blinkVisible) {
+  CellColours cell{static_cast<std::uint8_t>(attribute & 0x0F),
+                   static_cast<std::uint8_t>((attribute >> 4) & 0x07), 0};
+  cell.cursor = cell.foreground;
+  if ((attribute & 0x80) != 0 && !blinkVisible) cell.foreground = cell.background;
+  return cell;
+}
+
+// 00h-type attributes hide the text, 70h-type reverse it, foreground 1 underlines, bit 3
+// brightens.
+CellColours MonochromeCell(std::uint8_t attribute, bool blinkVisible) {
+  const std::uint8_t colours = attribute & 0x77;
+  CellColours cell{kMonoBlack, kMonoBlack, kMonoNormal};
+  if (colours == 0x70) {
+    cell.background = kMonoNormal;
+    cell.cursor = kMonoBlack;
+  } else if (colours != 0x00) {
+    cell.foreground = (attribute & 0x08) != 0 ? kMonoBright : kMonoNormal;
+    cell.cursor = cell.foreground;
+    cell.underline = (attribute & 0x07) == 0x01;
+  }
+  if ((attribute & 0x80) != 0 && !blinkVisible) {
+    cell.foreground = cell.background;
+    cell.underline = false;
+  }
+  return cell;
+}
+
+}  // namespace
+
+bool CursorLines(std::uint8_t start, std::uint8_t end, int& first, int& last) {
+  if ((start & 0x20) != 0) return false;
+  first = start & 0x1F;
+  last = end & 0x1F;
+  if (last < 8) {
+    first = last == first + 1 ? (last + 1) * 2 - 2 : (first + 1) * 2 - 1;
+    last = (last + 1) * 2 - 1;
+  }
+  if (last > kCellHeight - 1) last = kCellHeight - 1;
+  return first <= last;
+}
+
+void DrawScreen(const Screen& screen, std::uint8_t* pixels) {
+  int cursorFirst = 0;
+  int cursorLast = -1;
+  const bool cursorShown =
+      screen.cursorVisible && screen.cursorColumn < kScreenCols && screen.cursorRow < kScreenRows &&
+      CursorLines(screen.cursorStart, screen.cursorEnd, cursorFirst, cursorLast);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenCols; ++column) {
+      const std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
+      const std::uint8_t character = screen.cells[at];
+      const std::uint8_t attribute = screen.cells[at + 1];
+      const CellColours cell = screen.monochrome ? MonochromeCell(attribute, screen.blinkVisible)
+                                                 : ColourCell(attribute, screen.blinkVisible);
+      const bool lineCharacter =
+          character >= kFirstLineCharacter && character <= kLastLineCharacter;
+      const bool hasCursor =
+          cursorShown && column == screen.cursorColumn && row == screen.cursorRow;
+      const Glyph& glyph = kFont[character];
+      std::uint8_t* out = pixels + static_cast<std::size_t>(row) * kCellHeight * kWidth +
+                          static_cast<std::size_t>(column) * kCellWidth;
+      for (int line = 0; line < kCellHeight; ++line, out += kWidth) {
+        if ((hasCursor && line >= cursorFirst && line <= cursorLast)) {
+          std::memset(out, cell.cursor, kCellWidth);
+          continue;
+        }
+        if (cell.underline && line == kUnderlineLine) {
+          std::memset(out, cell.foreground, kCellWidth);
+          continue;
+        }
+        const std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
+        for (int x = 0; x < 8; ++x) {
+          out[x] = (bits & (0x80 >> x)) != 0 ? cell.foreground : cell.background;
+        }
+        out[8] = lineCharacter ? out[7] : cell.background;
+      }
+    }
+  }
+}
+
+void ToRgba(const std::uint8_t* pixels, std::size_t count, std::uint8_t* rgba) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t rgb = kPalette[pixels[i] & 0x0F];
+    rgba[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
+    rgba[i * 4 + 3] = 0xFF;
+  }
+}
+
+}  // namespace vga
