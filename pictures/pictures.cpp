@@ -100,7 +100,7 @@ void AppendLzw(std::string& out, const std::vector<std::uint8_t>& indices) {
 
 Picture DrawCells(const std::uint8_t* cells) {
   vga::Screen screen;
-  std::memcpy(screen.cells.data(), cells, kScreenBytes);
+  std::memcpy(screen.cells.data(), cells, platform::kScreenBytes);
   screen.cursorStart = 0x20;
   Picture picture(vga::kPixels);
   vga::DrawScreen(screen, picture.data());

@@ -11,6 +11,8 @@
 
 namespace pictures {
 
+namespace vga = platform::vga;
+
 // A whole display drawn: vga::kPixels colour indices 0-15.
 using Picture = std::vector<std::uint8_t>;
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace platform;
+
 constexpr int kScreens = 20;              // 19 page breaks and the closing prompt
 constexpr unsigned kTitleHoldCs = 300;    // the finished title stays 3 s before the loop begins
 constexpr unsigned kShortestFrameCs = 4;  // 25 frames a second are enough for the README
@@ -38,11 +40,11 @@ std::vector<Presented> RecordTour() {
   MemoryPlatformSetup setup;
   setup.environment["SCRN"] = KEY_SUMMARY_DIR;
   ResetMemoryPlatform(setup);
-  ResetKeyboardState();
-  ResetScreenState();
+  keyboard::ResetKeyboardState();
+  screen::ResetScreenState();
   StartPlatform();
-  StartKeyboard();
-  InitScreenLibrary();
+  keyboard::StartKeyboard();
+  screen::InitScreenLibrary();
   std::uint64_t clock = 0;
   SetKeyWaitHook([&] {
     record.push_back({'W', 0, SnapshotDisplay()});
@@ -53,7 +55,7 @@ std::vector<Presented> RecordTour() {
     clock = VirtualClockMs();
   });
   try {
-    RunTour();
+    tutorial::RunTour();
   } catch (const ProgramEnded&) {
   }
   SetKeyWaitHook({});

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vga {
+namespace platform::vga {
 
 struct DrawnGlyph {
   std::uint8_t character;  // code page 437
@@ -119,4 +119,4 @@ inline constexpr DrawnGlyph kDrawnGlyphs[] = {
       "........", "........"}},
 };
 
-}  // namespace vga
+}  // namespace platform::vga

@@ -18,6 +18,8 @@
 
 namespace {
 
+namespace vga = platform::vga;
+
 constexpr unsigned char kPsf1Magic[2] = {0x36, 0x04};
 constexpr unsigned char kPsf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr unsigned kPsf1Has512 = 0x01;            // PSF1 mode: 512 glyphs instead of 256
@@ -175,28 +177,28 @@ int main(int argc, char** argv) {
       "console-setup-linux)\n"
       "// and the glyphs drawn in drawn_glyphs.h. Do not edit.\n"
       "#include \"platform/vga/vga.h\"\n\n"
-      "namespace vga {\n\n"
+      "namespace platform::vga {\n\n"
       "const std::array<Glyph, 256> kFont = {{\n";
   for (unsigned c = 0; c < 256; ++c) {
     const auto character = static_cast<std::uint8_t>(c);
     std::optional<vga::Glyph> glyph;
-    if (auto found = font.glyphOf.find(GlyphOf(character)); found != font.glyphOf.end()) {
+    if (auto found = font.glyphOf.find(platform::GlyphOf(character)); found != font.glyphOf.end()) {
       glyph = font.glyphs[found->second];
     } else {
       glyph = DrawnGlyph(character);
     }
     if (!glyph) {
       std::cerr << "make_vga_font: no glyph for character " << Hex(c) << " (U+" << std::hex
-                << static_cast<unsigned>(GlyphOf(character)) << ")\n";
+                << static_cast<unsigned>(platform::GlyphOf(character)) << ")\n";
       return 1;
     }
     out += "    {{";
     for (std::size_t row = 0; row < glyph->size(); ++row) {
       out += (row == 0 ? "" : ", ") + Hex((*glyph)[row]);
     }
-    out += "}},  // " + Hex(c) + " '" + GlyphUtf8(character) + "'\n";
+    out += "}},  // " + Hex(c) + " '" + platform::GlyphUtf8(character) + "'\n";
   }
-  out += "}};\n\n}  // namespace vga\n";
+  out += "}};\n\n}  // namespace platform::vga\n";
   std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
   file << out;
   if (!file.flush()) {

@@ -5,7 +5,7 @@
 
 #include "platform/vga/vga.h"
 
-namespace vga {
+namespace platform::vga {
 
 const std::array<std::uint32_t, 16> kPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -123,4 +123,4 @@ void ToRgba(const std::uint8_t* pixels, std::size_t count, std::uint8_t* rgba) {
   }
 }
 
-}  // namespace vga
+}  // namespace platform::vga

@@ -10,6 +10,10 @@
 
 namespace {
 
+namespace vga = platform::vga;
+using platform::kScreenBytes;
+using platform::kScreenCols;
+
 // A screen of blanks on black with one cell set.
 vga::Screen OneCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
   vga::Screen screen;

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace vga {
+namespace platform::vga {
 
 /* === Geometry, colours and timing === */
 
@@ -61,4 +61,4 @@ void DrawScreen(const Screen& screen, std::uint8_t* pixels);
 // Colour indices to RGBA bytes (opaque), four bytes a pixel.
 void ToRgba(const std::uint8_t* pixels, std::size_t count, std::uint8_t* rgba);
 
-}  // namespace vga
+}  // namespace platform::vga
