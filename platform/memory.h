@@ -1,7 +1,8 @@
-// The memory back end of the platform layer, for tests: a display that is only cell memory, a
-// keyboard fed by the test, a virtual clock that delays move on without sleeping, an
-// environment of its own, a heap whose free space the test sets, and a program end that the
-// test observes as an exception.
+// The memory back end of the platform layer, for tests: the shared machine with a keyboard fed
+// by the test, a virtual clock that delays move on without sleeping, an environment of its
+// own, a heap whose free space the test sets, and a program end that the test observes as an
+// exception. What the test sets and observes is declared here; the back end itself is the
+// contract of platform.h.
 #pragma once
 
 #include <array>
@@ -35,12 +36,9 @@ struct MemoryPlatformSetup {
   std::map<std::string, std::string> environment{};  // variables the program sees
 };
 
-// Puts the whole platform back to a fresh machine as described; the display holds blanks
-// (space, attribute 7), the cursor of page 0 is where the setup puts it (the other pages' at
-// 0,0), the active page is 0 and the exit chain is empty. Blocks handed out earlier stay
-// allocated, so that state an earlier test left in a module never points at freed memory.
-// Only page 0 has cells: ReadCellAtCursor reads blank (space, 7) on other pages and off screen.
-// SetVideoMode keeps the cursor shape.
+// Puts the whole platform back to a fresh machine as described: ResetMachineState, then the
+// setup's video mode, page 0's cursor (the other pages' at 0,0), cursor shape and free heap;
+// no keys queued, no hooks, the clock at 0, no bells, and an empty exit chain.
 void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
 
 /* === Keyboard === */

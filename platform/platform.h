@@ -2,9 +2,14 @@
 // environment, files, heap, program end), made from Linux. Nothing outside platform/ includes a
 // system header; everything the other modules need from the machine is declared here.
 //
-// Two back ends implement the operations marked [back end], chosen when a program is linked:
-// platform_terminal (a real Linux terminal) and platform_memory (tests; see memory.h).
-// platform_common implements the rest and is linked with either.
+// The layer is one machine and thin back ends. The machine (machine.cpp) is the PC's state,
+// held once for every back end in the block MachineState, and the operations on it: display
+// memory, video mode, display pages and cursors, cursor shape, border, console attribute, heap.
+// A back end supplies only what differs from one place of running to another: the functions
+// of "The back-end contract" at the end of this file, and nothing else. platform_common (the
+// machine, files, the exit chain, code page 437, the US keyboard layout) is linked with one
+// back end, chosen when a program is linked: platform_terminal (a real Linux terminal) or
+// platform_memory (tests; memory.h, also the smallest example of a back end).
 #pragma once
 
 #include <cstddef>
@@ -15,77 +20,99 @@ namespace platform {
 
 /* === Start-up === */
 
-// [back end] Brings the platform up: the console layer's start-up. A video mode other than
-// 0-3 and 7 becomes mode 3, and the console text attribute becomes the attribute under the
-// cursor with bit 7 cleared. The terminal back end also takes over the terminal here (and ends
-// the program with a message when there is no usable terminal). Call once, first.
+// Brings the platform up: the back end's start (StartBackEnd), then the console layer's
+// start-up: a video mode other than the text modes 0-3 and 7 becomes mode 3, and the console
+// text attribute becomes the attribute under the cursor with bit 7 cleared. Call once, first.
 void StartPlatform();
 
 /* === Display: the video service and the cell memory === */
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
-constexpr std::size_t kScreenBytes = 4000;       // 2000 cells of character, attribute
+constexpr std::size_t kScreenBytes = 4000;         // 2000 cells of character, attribute
 constexpr std::size_t kDisplayMemoryBytes = 4096;  // one display page of cell memory
+constexpr int kDisplayPages = 8;                   // the BIOS keeps a cursor for each page
+constexpr std::uint8_t kColourMode = 3;            // 80x25 colour text
+constexpr std::uint8_t kMonochromeMode = 7;        // 80x25 monochrome text
+constexpr std::uint8_t kBlankCharacter = ' ';      // what a blanked display holds
+constexpr std::uint8_t kBlankAttribute = 7;
+constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the cursor's start line: no cursor
 
-// [back end] The display's cell memory: kDisplayMemoryBytes bytes, aligned to 16, whose first
-// 4000 bytes are the 80x25 cells (row-major; character byte of code page 437, then attribute
-// byte). Bytes 4000 and up are not shown. Whatever is written here is on the display; the
-// terminal back end brings the terminal up to date whenever the program waits or ends.
+// The display's cell memory: kDisplayMemoryBytes bytes, aligned to 16, whose first 4000 bytes
+// are the 80x25 cells (row-major; character byte of code page 437, then attribute byte).
+// Bytes 4000 and up are not shown. Whatever is written here is on the display; the back end
+// shows it whenever the program waits or ends.
 unsigned char* DisplayMemory();
 
-// [back end] Video mode: 3 (80x25 colour text) or 7 (80x25 monochrome text).
+// Video mode: 3 (80x25 colour text) or 7 (80x25 monochrome text); 0-2 are text modes too and
+// are shown in colour.
 std::uint8_t GetVideoMode();
-// [back end] Sets the video mode; like the BIOS, this blanks the display (space, attribute 7)
-// and homes the cursor.
+// Sets the video mode (one that is not a text mode 0-3 or 7 becomes mode 3); like the BIOS,
+// this blanks the display (space, attribute 7), selects page 0 and homes every page's cursor.
+// The cursor shape stays.
 void SetVideoMode(std::uint8_t mode);
-// [back end] Active display page 0-7 and its selection (only page 0 is ever shown here).
+
+// Display pages are 0-7: every operation that names a page takes its number modulo 8, so page
+// 8 is page 0. Only page 0 is ever shown, and only page 0 has cell memory.
+// Active display page 0-7 and its selection.
 std::uint8_t GetActivePage();
 void SelectActivePage(std::uint8_t page);
-
-// [back end] Cursor position of a display page, 0-based as the BIOS counts (column 0-79,
-// row 0-24; other values place the cursor off the visible screen).
+// Cursor position of a display page, 0-based as the BIOS counts (column 0-79, row 0-24; other
+// values place the cursor off the visible screen).
 void GetCursorPosition(std::uint8_t page, std::uint8_t& column, std::uint8_t& row);
 void SetCursorPosition(std::uint8_t page, std::uint8_t column, std::uint8_t row);
-// [back end] Cursor shape as scan lines. A start line with bit 5 set hides the cursor.
+// Cursor shape as scan lines. A start line with kCursorHiddenBit set hides the cursor.
 void GetCursorShape(std::uint8_t& startLine, std::uint8_t& endLine);
 void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
-// [back end] Character and attribute of the cell under the cursor of a display page.
+// Character and attribute of the cell under the cursor of a display page; a blank (space,
+// attribute 7) on pages 1-7 and off the screen.
 void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& attribute);
-// [back end] Border (overscan) colour, 0-15 meaningful.
+// Border (overscan) colour, 0-15 meaningful.
 void SetBorderColour(std::uint8_t colour);
 
-/* === Keyboard === */
+/* === Keyboard (ReadKeystroke and ReadShiftFlags are in the back-end contract) === */
 
 struct Keystroke {
   std::uint8_t scanCode;   // PC scan code as the BIOS reports it
   std::uint8_t character;  // 0 for keys without a character
 };
 
-// [back end] Waits until a keystroke is available and takes it from the keyboard buffer.
-Keystroke ReadKeystroke();
-// [back end] The shift-flags byte: bit 7 Insert, 6 Caps Lock, 5 Num Lock, 4 Scroll Lock,
-// 3 Alt, 2 Ctrl, 1 left Shift, 0 right Shift.
-std::uint8_t ReadShiftFlags();
+// The bits of the shift-flags byte (ReadShiftFlags).
+constexpr std::uint8_t kShiftFlagInsert = 0x80;
+constexpr std::uint8_t kShiftFlagCapsLock = 0x40;
+constexpr std::uint8_t kShiftFlagNumLock = 0x20;
+constexpr std::uint8_t kShiftFlagScrollLock = 0x10;
+constexpr std::uint8_t kShiftFlagAlt = 0x08;
+constexpr std::uint8_t kShiftFlagCtrl = 0x04;
+constexpr std::uint8_t kShiftFlagLeftShift = 0x02;
+constexpr std::uint8_t kShiftFlagRightShift = 0x01;
+
+// Scan codes and characters the platform itself looks at.
+constexpr std::uint8_t kScanEsc = 1;
+constexpr std::uint8_t kScanBackspace = 14;
+constexpr std::uint8_t kScanTab = 15;
+constexpr std::uint8_t kScanEnter = 28;
+constexpr std::uint8_t kScanSpace = 57;
+constexpr std::uint8_t kScanIns = 82;  // each press toggles kShiftFlagInsert
+constexpr std::uint8_t kCharCtrlC = 3;
+constexpr std::uint8_t kCharEsc = 27;
+
+// The key of the US keyboard's main block that types a printable ASCII character (0x20-0x7E):
+// its scan code, and whether Shift is held for it. False for any other character.
+bool UsKeyOf(char32_t character, std::uint8_t& scanCode, bool& shifted);
+// The character the key of a printable ASCII character types with Shift held ('a' 'A',
+// '1' '!'); the character itself when it is not the unshifted character of a key.
+char32_t UsShifted(char32_t character);
 
 /* === Console === */
 
-// [back end] The console layer's text attribute.
+// The console layer's text attribute.
 std::uint8_t GetConsoleTextAttr();
 void SetConsoleTextAttr(std::uint8_t attribute);
-// [back end] Console text from now on goes through the BIOS, not straight into cell memory.
+// Console text from now on goes through the BIOS, not straight into cell memory.
 void UseBiosOutput();
-// [back end] Sounds the bell: character 7 on standard output.
-void SoundBell();
-// [back end] Waits the given number of milliseconds.
-void Delay(unsigned milliseconds);
 
-/* === Environment === */
-
-// [back end] The value of an environment variable; empty when it is absent.
-std::string GetEnvironment(const char* name);
-
-/* === Code page 437 (common) === */
+/* === Code page 437 and hex digits === */
 
 // The Unicode code point that shows code page 437 character c (0 and 255 show as a blank).
 char32_t GlyphOf(std::uint8_t c);
@@ -97,12 +124,20 @@ bool Cp437Of(char32_t codePoint, std::uint8_t& c);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
-/* === Files (common) === */
+// Hex digits, in upper case (index 0-15).
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The value of a hex digit of either case; -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/* === Files === */
 
 // True when a file of that name exists and is not a directory.
 bool FileExists(const std::string& path);
-// [back end] Full path of the running program (the terminal back end reads /proc/self/exe).
-std::string ProgramPath();
 // Full path of the current directory, without a trailing '/' (except for the root, "/").
 std::string CurrentDirectory();
 // Everything of a path up to and including its last '/'; empty when it has none.
@@ -123,13 +158,14 @@ bool CloseFile(FileHandle file);
 
 /* === Heap === */
 
-// [back end] Size of the largest free block of the program's memory, in bytes.
+// Size of the largest free block of the program's memory, in bytes.
 std::size_t LargestFreeBlock();
-// [back end] A new zero-filled block of that size, aligned to 16; nullptr when the heap cannot
-// give it (the caller then stops with run-time error 203).
+// A new zero-filled block of that size, aligned to 16, taken from the largest free block;
+// nullptr when the heap cannot give it (the caller then stops with run-time error 203).
+// Blocks are never given back.
 void* AllocateBlock(std::size_t bytes);
 
-/* === Program end (common) === */
+/* === Program end === */
 
 // The exit chain: a single head that each handler may replace, keeping the old head to put
 // back when it runs (the handler a program installs last runs first).
@@ -140,15 +176,78 @@ void SetExitHandler(ExitHandler handler);
 void ResetExitChain();
 
 // Ends the program with the exit code: runs the exit chain (each handler is taken off the head
-// before it is called, until the head is empty), then the back end's own end. Called again from
-// a handler, it carries on with the rest of the chain; no handler runs twice in one end.
+// before it is called, until the head is empty), then the back end's own end (FinishProgram).
+// Called again from a handler, it carries on with the rest of the chain; no handler runs twice
+// in one end.
 [[noreturn]] void EndProgram(int exitCode);
 // A run-time error stop: one line on standard error ("ordtour: run-time error N: what"), then
 // EndProgram with exit code N.
 [[noreturn]] void RunTimeError(int errorCode, const std::string& what);
 
-// [back end] The back end's own end, after the exit chain: the terminal back end restores the
-// terminal and exits; the memory back end throws ProgramEnded (memory.h).
+/* === The machine's state, for back ends === */
+
+// Everything of the emulated PC that every back end holds alike, in one block. The operations
+// above read and change it; a back end reads it to show the display, and sets its starting
+// values in StartBackEnd (or its own reset). The program itself uses the operations only.
+struct MachineState {
+  alignas(16) unsigned char Cells[kDisplayMemoryBytes];  // the display memory (DisplayMemory)
+  std::uint8_t VideoMode;                                // a text mode: 0-3 colour, 7 monochrome
+  std::uint8_t ActivePage;                    // selected display page 0-7 (page 0 is shown)
+  std::uint8_t CursorColumns[kDisplayPages];  // cursor column of each page, 0-based
+  std::uint8_t CursorRows[kDisplayPages];     // cursor row of each page, 0-based
+  std::uint8_t CursorStartLine;               // cursor shape: first scan line
+  std::uint8_t CursorEndLine;                 // cursor shape: last scan line
+  std::uint8_t Border;                        // border colour
+  std::uint8_t ConsoleAttr;                   // the console layer's text attribute
+  bool BiosOutput;                            // console text goes through the BIOS
+  std::size_t FreeHeap;                       // the heap's largest free block, in bytes
+};
+extern MachineState Machine;
+
+// Puts the machine to its power-on state: a blank display (space, attribute 7) in mode 3,
+// page 0 active, every cursor at 0,0 in the shape of scan lines 6-7, border 0, console
+// attribute 7, console output not through the BIOS, 1 GiB of free heap. Blocks handed out
+// earlier stay allocated, so that state a test left in a module never points at freed memory.
+void ResetMachineState();
+// The cursor as a display draws it: shown unless its start line has kCursorHiddenBit set
+// (where it stands is the back end's to judge); tall (a block) when its end line lies more
+// than one scan line below its start line, otherwise an underline.
+bool CursorShapeShown();
+bool CursorShapeTall();
+
+/* === The back-end contract === */
+
+// A back end is a library that defines exactly these functions, and nothing else of this
+// file. Its one duty beyond them: whatever Machine holds is what the user sees whenever the
+// program waits (ReadKeystroke, Delay) and when it ends (FinishProgram); the display is kept
+// shown while the program waits (cells whose attribute has bit 7 set blink at 2 Hz there).
+// platform_memory (memory.cpp) is the smallest example; platform_terminal the real one.
+
+// Takes the device the program runs on and gives the machine its starting state: it calls
+// ResetMachineState, then sets what the device decides (VideoMode 7 for a display without
+// colour; FreeHeap for a heap of another size). Ends the program with a message when the
+// device cannot be used. StartPlatform calls it first, once.
+void StartBackEnd();
+
+// Waits until a keystroke is available and takes it from the keyboard buffer, the display
+// shown all the while.
+Keystroke ReadKeystroke();
+// The shift-flags byte (the kShiftFlag bits) as it stands after the last keystroke taken.
+std::uint8_t ReadShiftFlags();
+
+// Waits the given number of milliseconds, the display shown all the while (Delay(0) shows it).
+void Delay(unsigned milliseconds);
+// Sounds the bell.
+void SoundBell();
+
+// The value of an environment variable; empty when it is absent.
+std::string GetEnvironment(const char* name);
+// Full path of the running program.
+std::string ProgramPath();
+
+// The back end's own end, after the exit chain: shows the display a last time, gives the
+// device back and ends the process with the exit code (the memory back end throws
+// ProgramEnded instead, memory.h).
 [[noreturn]] void FinishProgram(int exitCode);
 
 }  // namespace platform

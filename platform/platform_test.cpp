@@ -266,6 +266,64 @@ TEST(MemoryDisplayTest, CursorsArePerPageAndReadTheCellUnderThem) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(DisplayMemory()) % 16, 0u);
 }
 
+// The machine's rules, shared by every back end (the terminal's end-to-end test checks the same
+// through a real terminal).
+TEST(MachineTest, SetVideoModeKeepsTextModesAndMakesOthersMode3) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    std::uint8_t modeAfter;
+  };
+  const Case cases[] = {
+      {"colour text 3", 3, 3}, {"monochrome 7", 7, 7}, {"black-and-white text 2", 2, 2},
+      {"40-column 0", 0, 0},   {"graphics 4", 4, 3},   {"graphics 0x13", 0x13, 3},
+      {"mode 8", 8, 3},        {"mode 255", 255, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMemoryPlatform({.cursorColumn = 4, .cursorRow = 4, .cursorStartLine = 1});
+    DisplayMemory()[0] = 'x';
+    SelectActivePage(2);
+    SetCursorPosition(2, 9, 9);
+    SetVideoMode(c.mode);
+    EXPECT_EQ(GetVideoMode(), c.modeAfter);
+    EXPECT_EQ(SnapshotDisplay()[0], ' ');  // blanked
+    EXPECT_EQ(GetActivePage(), 0);
+    std::uint8_t column = 0, row = 0, start = 0, end = 0;
+    GetCursorPosition(2, column, row);
+    EXPECT_EQ(column + row, 0);
+    GetCursorShape(start, end);
+    EXPECT_EQ(start, 1);  // the shape stays
+  }
+}
+
+TEST(MachineTest, PageNumbersAreTakenModulo8) {
+  ResetMemoryPlatform();
+  DisplayMemory()[(2 * 80 + 5) * 2] = 'M';
+  DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x1E;
+  for (std::uint8_t page = 0; page < kDisplayPages; ++page) SetCursorPosition(page, 5, 2);
+  struct Case {
+    std::uint8_t page;
+    std::uint8_t character;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {{0, 'M', 0x1E}, {1, ' ', 7}, {7, ' ', 7}, {8, 'M', 0x1E}, {9, ' ', 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page));
+    std::uint8_t character = 0, attribute = 0;
+    ReadCellAtCursor(c.page, character, attribute);
+    EXPECT_EQ(character, c.character);
+    EXPECT_EQ(attribute, c.attribute);
+  }
+  SetCursorPosition(9, 40, 20);  // page 1's cursor
+  std::uint8_t column = 0, row = 0;
+  GetCursorPosition(1, column, row);
+  EXPECT_EQ(column, 40);
+  EXPECT_EQ(row, 20);
+  SelectActivePage(10);
+  EXPECT_EQ(GetActivePage(), 2);
+}
+
 TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
   ResetMemoryPlatform();
   int waits = 0;

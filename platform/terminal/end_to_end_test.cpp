@@ -464,6 +464,22 @@ TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
   EXPECT_FALSE(s.altScreen);
 }
 
+// The rules of the machine that every back end shares (platform_test checks the same on the
+// memory back end): a mode that is no text mode becomes mode 3, a text mode stays; page 8 is
+// page 0, and the pages without cell memory read blank.
+TEST(EndToEnd, VideoModesAndPageNumbersFollowTheSharedMachine) {
+  Session s;
+  s.Start("machine", kDefaultEnvironment);
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe machine") != std::string::npos; }));
+  EXPECT_EQ(s.RowText(2).substr(0, 6), "     M");
+  s.Type("q");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"mode 19 3", "mode 2 2", "mode 3 3",
+                                                    "page 0 77 30", "page 1 32 7", "page 8 77 30",
+                                                    "page 9 32 7", "16 113 0", "exit chain"}));
+}
+
 TEST(EndToEnd, CtrlCAndSigintEndThroughTheExitChain) {
   for (bool bySignal : {false, true}) {
     SCOPED_TRACE(bySignal ? "SIGINT" : "Ctrl-C");

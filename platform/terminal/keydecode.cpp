@@ -267,19 +267,6 @@ constexpr KeyNumberRow kKeyNumbers[] = {
 constexpr std::uint32_t kFirstFunctionalNumber = 57344;
 constexpr std::uint32_t kLastFunctionalNumber = 63743;
 
-// PC scan code of each printable ASCII character on a US keyboard, from 0x20 (blank) on.
-constexpr std::uint8_t kUsScanCodes[95] = {
-    57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  //  !"#$%&'()*+,-./
-    11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // 0-9 :;<=>?
-    3,  30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // @A-O
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 7,  12,  // P-Z [\]^_
-    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // `a-o
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // p-z {|}~
-};
-
-// The characters of the US keyboard's shifted keys, in pairs: unshifted, shifted.
-constexpr std::string_view kUsShiftPairs = "`~1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\",<.>/?";
-
 // The keystroke of each control byte (0x00-0x1F) as typed: Ctrl with a letter or a symbol,
 // except Tab, Enter and Esc, which are keys of their own.
 struct ControlRow {
@@ -341,11 +328,11 @@ constexpr std::uint8_t kFirstAltTopRowScan = 120;
 
 std::uint8_t FlagsOf(unsigned modifiers) {
   std::uint8_t flags = 0;
-  if (modifiers & kModShift) flags |= 0x02;  // reported as the left Shift key
-  if (modifiers & kModCtrl) flags |= 0x04;
-  if (modifiers & kModAlt) flags |= 0x08;
-  if (modifiers & kModNumLock) flags |= 0x20;
-  if (modifiers & kModCapsLock) flags |= 0x40;
+  if (modifiers & kModShift) flags |= kShiftFlagLeftShift;  // reported as the left Shift key
+  if (modifiers & kModCtrl) flags |= kShiftFlagCtrl;
+  if (modifiers & kModAlt) flags |= kShiftFlagAlt;
+  if (modifiers & kModNumLock) flags |= kShiftFlagNumLock;
+  if (modifiers & kModCapsLock) flags |= kShiftFlagCapsLock;
   return flags;
 }
 
@@ -380,12 +367,11 @@ bool IsUpper(char32_t c) {
   return c >= 'A' && c <= 'Z';
 }
 
-char32_t UsShifted(char32_t c) {
-  if (IsLower(c)) return c - 'a' + 'A';
-  for (std::size_t i = 0; i + 1 < kUsShiftPairs.size(); i += 2) {
-    if (static_cast<char32_t>(kUsShiftPairs[i]) == c) return kUsShiftPairs[i + 1];
-  }
-  return c;
+// The scan code of the US key that types a printable ASCII character; 0 for other characters.
+std::uint8_t UsScanCode(char32_t c) {
+  std::uint8_t scan = 0;
+  bool shifted = false;
+  return UsKeyOf(c, scan, shifted) ? scan : 0;
 }
 
 // The keystroke of a key that types a character. `typed` is the character it gives, `base`
@@ -394,7 +380,7 @@ char32_t UsShifted(char32_t c) {
 KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
   if (IsUpper(base)) base = base - 'A' + 'a';
   const bool ascii = base >= 0x20 && base < 0x7F;
-  const std::uint8_t scan = ascii ? kUsScanCodes[base - 0x20] : 0;
+  const std::uint8_t scan = UsScanCode(base);
   if (ascii && (modifiers & kModAlt)) {
     if (IsLower(base)) return KeyOf({scan, 0}, modifiers);
     std::size_t top = kAltTopRow.find(static_cast<char>(base));
@@ -410,8 +396,7 @@ KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
   }
   std::uint8_t character = 0;
   if (!Cp437Of(typed, character)) return KeyOf({0, 0}, modifiers);
-  std::uint8_t typedScan = typed >= 0x20 && typed < 0x7F ? kUsScanCodes[typed - 0x20] : 0;
-  return KeyOf({ascii ? scan : typedScan, character}, modifiers);
+  return KeyOf({ascii ? scan : UsScanCode(typed), character}, modifiers);
 }
 
 // A control byte (0x00-0x1F, 0x7F) as a key, with the modifiers added to it (Alt for an Esc

@@ -1,7 +1,7 @@
-// The terminal back end of the platform layer: the display, keyboard, console, environment and
-// heap of the PC made from a Linux terminal. It takes the terminal at start (raw input, the
-// alternate screen), brings the terminal up to date whenever the program waits, and puts the
-// terminal back on every way out, signals and crashes included.
+// The terminal back end of the platform layer: the back-end contract of platform.h made from a
+// Linux terminal. It takes the terminal at start (raw input, the alternate screen), shows the
+// shared machine's display whenever the program waits, turns terminal input into keystrokes,
+// and puts the terminal back on every way out, signals and crashes included.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -40,25 +40,15 @@ char TakeSequence[96] = {};               // sent to take the screen (start, res
 std::size_t TakeLength = 0;               // its length
 TerminalLook Look;                        // colour tier and size of the terminal
 bool MonochromeTerminal = false;          // NO_COLOR set, or fewer than 8 colours
-bool KittyKeyboard = false;               // the terminal speaks the kitty keyboard protocol
 bool LinuxConsole = false;                // TERM=linux: shift and lock state from the console
 int WakePipe[2] = {-1, -1};               // signal handlers write here to end a wait
 int StderrCopy = -1;                      // holds standard error while the screen is taken
 int OriginalStderr = -1;                  // standard error as the program found it
 
-alignas(16) unsigned char Memory[kDisplayMemoryBytes];  // the display's cell memory
-std::uint8_t VideoMode = 3;                             // 3 colour, 7 monochrome
-std::uint8_t ActivePage = 0;                            // selected display page (page 0 is shown)
-std::uint8_t CursorColumn[8] = {};  // cursor place of each display page, 0-based
-std::uint8_t CursorRow[8] = {};
-std::uint8_t CursorStart = 6;  // cursor shape as scan lines
-std::uint8_t CursorEnd = 7;
-std::uint8_t Border = 0;       // border colour
-std::uint8_t ConsoleAttr = 7;  // the console layer's text attribute
-bool BiosOutput = false;       // console text goes through the BIOS
-Frame Shown;                   // what the terminal shows, when ShownValid
-bool ShownValid = false;       // false: the terminal's contents are unknown
-bool NoticeShown = false;      // the too-small notice is on the terminal
+Frame Shown;                 // what the terminal shows, when ShownValid
+std::uint8_t ShownMode = 0;  // the video mode Shown was drawn in
+bool ShownValid = false;     // false: the terminal's contents are unknown
+bool NoticeShown = false;    // the too-small notice is on the terminal
 
 std::string InputBytes;         // input read but not yet decoded
 std::deque<KeyEvent> Keys;      // keystrokes decoded but not yet taken
@@ -84,6 +74,7 @@ constexpr int kBlinkHalfPeriodMs = 250;  // blinking cells change every half per
 constexpr int kQueryWaitMs = 1000;       // how long start-up waits for the terminal's answers
 constexpr int kEndOfInputExit = 1;       // exit code when standard input is gone
 constexpr int kInterruptExit = 130;      // exit code for Ctrl-C
+constexpr std::uint8_t kBlinkBit = 0x80;  // of an attribute: the cell blinks
 
 /* === Low-level I/O (these are safe in signal handlers) === */
 
@@ -275,28 +266,29 @@ int MsToBlinkChange() {
 
 bool AnyCellBlinks() {
   for (std::size_t i = 1; i < kScreenBytes; i += 2) {
-    if (Memory[i] & 0x80) return true;
+    if (Machine.Cells[i] & kBlinkBit) return true;
   }
   return false;
 }
 
 /* === The display === */
 
+// What the machine shows: page 0's cells and cursor, the cursor's shape, the border.
 Frame CurrentFrame() {
   Frame frame;
-  std::memcpy(frame.cells.data(), Memory, kScreenBytes);
+  std::memcpy(frame.cells.data(), Machine.Cells, kScreenBytes);
   frame.blinkVisible = BlinkVisible();
-  frame.cursorVisible = (CursorStart & 0x20) == 0;
-  frame.cursorColumn = CursorColumn[0];
-  frame.cursorRow = CursorRow[0];
-  frame.cursorBlock = (CursorEnd & 0x1F) > (CursorStart & 0x1F) + 1;
-  frame.border = Border & 0x0F;
+  frame.cursorVisible = CursorShapeShown();
+  frame.cursorColumn = Machine.CursorColumns[0];
+  frame.cursorRow = Machine.CursorRows[0];
+  frame.cursorBlock = CursorShapeTall();
+  frame.border = Machine.Border & 0x0F;
   return frame;
 }
 
 TerminalLook CurrentLook() {
   TerminalLook look = Look;
-  if (VideoMode == 7) look.tier = ColourTier::kMonochrome;
+  if (Machine.VideoMode == kMonochromeMode) look.tier = ColourTier::kMonochrome;
   return look;
 }
 
@@ -314,9 +306,12 @@ void Present() {
     ShownValid = false;
     return;
   }
+  // Another video mode may change every cell's colours: the whole screen is drawn again.
+  if (Machine.VideoMode != ShownMode) ShownValid = false;
   Frame next = CurrentFrame();
   WriteAll(STDOUT_FILENO, BuildUpdate(next, ShownValid ? &Shown : nullptr, CurrentLook()));
   Shown = next;
+  ShownMode = Machine.VideoMode;
   ShownValid = true;
   NoticeShown = false;
 }
@@ -366,7 +361,7 @@ std::vector<KeyEvent> DecodePending() {
   for (const KeyEvent& event : events) {
     if (event.kind != KeyEvent::kKey) {
       answers.push_back(event);
-    } else if (event.key.character == 3) {
+    } else if (event.key.character == kCharCtrlC) {
       EndProgram(kInterruptExit);  // Ctrl-C
     } else {
       Keys.push_back(event);
@@ -398,7 +393,7 @@ void WaitWhileTooSmall() {
     while (Keys.size() > before) {
       KeyEvent key = Keys.back();
       Keys.pop_back();
-      if (key.key.character == 27) EndProgram(0);
+      if (key.key.character == kCharEsc) EndProgram(0);
     }
     Present();
   }
@@ -430,14 +425,15 @@ bool ConsoleShiftFlags(std::uint8_t& flags) {
     return false;
   }
   flags = 0;
-  if (leds & LED_SCR) flags |= 0x10;
-  if (leds & LED_NUM) flags |= 0x20;
-  if (leds & LED_CAP) flags |= 0x40;
-  if (shift & (1 << KG_ALT)) flags |= 0x08;
-  if (shift & (1 << KG_CTRL)) flags |= 0x04;
-  if (shift & (1 << KG_SHIFTL)) flags |= 0x02;
-  if (shift & (1 << KG_SHIFTR)) flags |= 0x01;
-  if ((shift & (1 << KG_SHIFT)) && !(flags & 0x03)) flags |= 0x02;
+  if (leds & LED_SCR) flags |= kShiftFlagScrollLock;
+  if (leds & LED_NUM) flags |= kShiftFlagNumLock;
+  if (leds & LED_CAP) flags |= kShiftFlagCapsLock;
+  if (shift & (1 << KG_ALT)) flags |= kShiftFlagAlt;
+  if (shift & (1 << KG_CTRL)) flags |= kShiftFlagCtrl;
+  if (shift & (1 << KG_SHIFTL)) flags |= kShiftFlagLeftShift;
+  if (shift & (1 << KG_SHIFTR)) flags |= kShiftFlagRightShift;
+  const std::uint8_t eitherShift = kShiftFlagLeftShift | kShiftFlagRightShift;
+  if ((shift & (1 << KG_SHIFT)) && !(flags & eitherShift)) flags |= kShiftFlagLeftShift;
   return true;
 }
 
@@ -497,7 +493,7 @@ bool AskForKittyKeyboard() {
 
 }  // namespace
 
-void StartPlatform() {
+void StartBackEnd() {
   std::string term = GetEnvironment("TERM");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     RefuseTerminal("standard input and output must be a terminal");
@@ -507,11 +503,8 @@ void StartPlatform() {
   LearnTerminal(term);
   if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) RefuseTerminal("cannot make a pipe");
 
-  VideoMode = MonochromeTerminal ? 7 : 3;
-  SetVideoMode(VideoMode);
-  CursorStart = 6;
-  CursorEnd = 7;
-  ConsoleAttr = Memory[1] & 0x7F;
+  ResetMachineState();
+  if (MonochromeTerminal) Machine.VideoMode = kMonochromeMode;
 
   MakeRawModes();
   std::fflush(stdout);
@@ -524,76 +517,12 @@ void StartPlatform() {
   CaptureStderr();
   SetTakeSequence("");
   TakeTerminal();
-  KittyKeyboard = AskForKittyKeyboard();
-  const char* keyMode = KittyKeyboard ? kKittyKeyMode : kOtherKeysMode;
+  const char* keyMode = AskForKittyKeyboard() ? kKittyKeyMode : kOtherKeysMode;
   SetTakeSequence(keyMode);
   WriteAll(STDOUT_FILENO, keyMode, std::strlen(keyMode));
   MeasureTerminal();
   ShownValid = false;
   Started = true;
-}
-
-/* === Display === */
-
-unsigned char* DisplayMemory() {
-  return Memory;
-}
-
-std::uint8_t GetVideoMode() {
-  return VideoMode;
-}
-
-void SetVideoMode(std::uint8_t mode) {
-  VideoMode = mode == 7 ? 7 : 3;
-  for (std::size_t i = 0; i < kDisplayMemoryBytes; i += 2) {
-    Memory[i] = ' ';
-    Memory[i + 1] = 7;
-  }
-  for (int page = 0; page < 8; page++) CursorColumn[page] = CursorRow[page] = 0;
-  ShownValid = false;
-}
-
-std::uint8_t GetActivePage() {
-  return ActivePage;
-}
-
-void SelectActivePage(std::uint8_t page) {
-  ActivePage = page & 7;
-}
-
-void GetCursorPosition(std::uint8_t page, std::uint8_t& column, std::uint8_t& row) {
-  column = CursorColumn[page & 7];
-  row = CursorRow[page & 7];
-}
-
-void SetCursorPosition(std::uint8_t page, std::uint8_t column, std::uint8_t row) {
-  CursorColumn[page & 7] = column;
-  CursorRow[page & 7] = row;
-}
-
-void GetCursorShape(std::uint8_t& startLine, std::uint8_t& endLine) {
-  startLine = CursorStart;
-  endLine = CursorEnd;
-}
-
-void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
-  CursorStart = startLine;
-  CursorEnd = endLine;
-}
-
-void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& attribute) {
-  character = ' ';
-  attribute = 7;
-  std::uint8_t column = CursorColumn[page & 7];
-  std::uint8_t row = CursorRow[page & 7];
-  if ((page & 7) != 0 || column >= kScreenCols || row >= kScreenRows) return;
-  std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-  character = Memory[at];
-  attribute = Memory[at + 1];
-}
-
-void SetBorderColour(std::uint8_t colour) {
-  Border = colour;
 }
 
 /* === Keyboard === */
@@ -603,29 +532,18 @@ Keystroke ReadKeystroke() {
   KeyEvent event = Keys.front();
   Keys.pop_front();
   LastKeyFlags = event.shiftFlags;
-  if (event.key.scanCode == 82 && event.key.character == 0) InsertOn = !InsertOn;
+  if (event.key.scanCode == kScanIns && event.key.character == 0) InsertOn = !InsertOn;
   return event.key;
 }
 
 std::uint8_t ReadShiftFlags() {
   std::uint8_t flags = LastKeyFlags;
   if (LinuxConsole) ConsoleShiftFlags(flags);
-  return static_cast<std::uint8_t>((flags & 0x7F) | (InsertOn ? 0x80 : 0));
+  flags &= static_cast<std::uint8_t>(~kShiftFlagInsert);
+  return InsertOn ? static_cast<std::uint8_t>(flags | kShiftFlagInsert) : flags;
 }
 
-/* === Console === */
-
-std::uint8_t GetConsoleTextAttr() {
-  return ConsoleAttr;
-}
-
-void SetConsoleTextAttr(std::uint8_t attribute) {
-  ConsoleAttr = attribute;
-}
-
-void UseBiosOutput() {
-  BiosOutput = true;
-}
+/* === The bell and delays === */
 
 void SoundBell() {
   WriteAll(STDOUT_FILENO, "\a", 1);
@@ -644,7 +562,7 @@ void Delay(unsigned milliseconds) {
   Present();
 }
 
-/* === Environment, program path, heap === */
+/* === Environment and program path === */
 
 std::string GetEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -657,19 +575,6 @@ std::string ProgramPath() {
   if (length <= 0) return std::string();
   path.resize(static_cast<std::size_t>(length));
   return path;
-}
-
-std::size_t LargestFreeBlock() {
-  return std::size_t{1} << 30;
-}
-
-void* AllocateBlock(std::size_t bytes) {
-  std::size_t rounded = (bytes + 15) / 16 * 16;
-  if (rounded == 0) rounded = 16;
-  if (rounded < bytes) return nullptr;
-  void* block = std::aligned_alloc(16, rounded);
-  if (block != nullptr) std::memset(block, 0, rounded);
-  return block;
 }
 
 /* === Program end === */

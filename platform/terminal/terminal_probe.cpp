@@ -2,7 +2,8 @@
 // straight into the display memory, then reads keys and logs each one, until 'q'.
 //   terminal_probe PAGE [LOGFILE]
 // PAGE: chars (all 256 characters), attrs (all 256 attributes), blink, frames (an animation of
-// ten frames), keys (an empty page), error (a run-time error stop after drawing).
+// ten frames), keys (an empty page), error (a run-time error stop after drawing), machine (the
+// machine's rules for video modes and page numbers, logged, then an empty page).
 // The log gets one line per key: "scan character flags", and "exit chain" when the program's
 // exit chain runs.
 #include <cstdio>
@@ -81,6 +82,27 @@ void DrawFrames() {
   }
 }
 
+// Logs "mode M N" for the mode N that SetVideoMode(M) leaves, and "page P C A" for the cell
+// that ReadCellAtCursor(P) reads while every cursor stands on a cell of page 0 holding 'M' in
+// attribute 1Eh.
+void ProbeMachine() {
+  for (std::uint8_t mode : {0x13, 2, 3}) {
+    platform::SetVideoMode(mode);
+    if (Log != nullptr) std::fprintf(Log, "mode %d %d\n", mode, platform::GetVideoMode());
+  }
+  PutCell(5, 2, 'M', 0x1E);
+  for (std::uint8_t page = 0; page < platform::kDisplayPages; ++page) {
+    platform::SetCursorPosition(page, 5, 2);
+  }
+  for (std::uint8_t page : {0, 1, 8, 9}) {
+    std::uint8_t character = 0;
+    std::uint8_t attribute = 0;
+    platform::ReadCellAtCursor(page, character, attribute);
+    if (Log != nullptr) std::fprintf(Log, "page %d %d %d\n", page, character, attribute);
+  }
+  if (Log != nullptr) std::fflush(Log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +110,7 @@ int main(int argc, char** argv) {
   if (argc > 2) Log = std::fopen(argv[2], "w");
   platform::StartPlatform();
   platform::SetExitHandler(LogExitChain);
+  if (page == "machine") ProbeMachine();
   PutText(0, 0, "probe " + page + (platform::GetVideoMode() == 7 ? " mono" : " colour"), 0x07);
   if (page == "chars") DrawCharacters();
   if (page == "attrs") DrawAttributes();

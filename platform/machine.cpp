@@ -1,0 +1,183 @@
+// The emulated PC, once for every back end: its state block and the operations on it (display
+// memory, video mode, display pages and their cursors, cursor shape, border, the console
+// attribute, the heap), and the platform's start-up.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+MachineState Machine;  // the one machine, shared by the operations and the back end
+
+namespace {
+
+using Block = std::unique_ptr<void, decltype(&std::free)>;
+
+std::vector<Block> Blocks;  // every heap block handed out, kept to the end of the process
+
+constexpr std::uint8_t kPowerOnCursorStart = 6;  // the colour display's underline
+constexpr std::uint8_t kPowerOnCursorEnd = 7;
+constexpr std::size_t kPowerOnHeapBytes = std::size_t{1} << 30;
+constexpr std::uint8_t kBlinkBit = 0x80;      // of an attribute
+constexpr std::uint8_t kScanLineBits = 0x1F;  // of a cursor start or end line
+
+void BlankDisplay() {
+  for (std::size_t i = 0; i < kDisplayMemoryBytes; i += 2) {
+    Machine.Cells[i] = kBlankCharacter;
+    Machine.Cells[i + 1] = kBlankAttribute;
+  }
+}
+
+void HomeCursors() {
+  for (int page = 0; page < kDisplayPages; ++page) {
+    Machine.CursorColumns[page] = 0;
+    Machine.CursorRows[page] = 0;
+  }
+}
+
+bool IsTextMode(std::uint8_t mode) {
+  return mode <= kColourMode || mode == kMonochromeMode;
+}
+
+// The page a page number names: its low three bits.
+int PageOf(std::uint8_t page) {
+  return page % kDisplayPages;
+}
+
+}  // namespace
+
+/* === The machine's state === */
+
+void ResetMachineState() {
+  BlankDisplay();
+  Machine.VideoMode = kColourMode;
+  Machine.ActivePage = 0;
+  HomeCursors();
+  Machine.CursorStartLine = kPowerOnCursorStart;
+  Machine.CursorEndLine = kPowerOnCursorEnd;
+  Machine.Border = 0;
+  Machine.ConsoleAttr = kBlankAttribute;
+  Machine.BiosOutput = false;
+  Machine.FreeHeap = kPowerOnHeapBytes;
+  // Blocks stay allocated: state an earlier test left in a module may still point into them.
+}
+
+bool CursorShapeShown() {
+  return (Machine.CursorStartLine & kCursorHiddenBit) == 0;
+}
+
+bool CursorShapeTall() {
+  return (Machine.CursorEndLine & kScanLineBits) > (Machine.CursorStartLine & kScanLineBits) + 1;
+}
+
+/* === Start-up === */
+
+void StartPlatform() {
+  StartBackEnd();
+  if (!IsTextMode(Machine.VideoMode)) SetVideoMode(kColourMode);
+  std::uint8_t character = 0;
+  std::uint8_t attribute = 0;
+  ReadCellAtCursor(0, character, attribute);
+  Machine.ConsoleAttr = attribute & static_cast<std::uint8_t>(~kBlinkBit);
+}
+
+/* === Display === */
+
+unsigned char* DisplayMemory() {
+  return Machine.Cells;
+}
+
+std::uint8_t GetVideoMode() {
+  return Machine.VideoMode;
+}
+
+void SetVideoMode(std::uint8_t mode) {
+  Machine.VideoMode = IsTextMode(mode) ? mode : kColourMode;
+  BlankDisplay();
+  Machine.ActivePage = 0;
+  HomeCursors();
+}
+
+std::uint8_t GetActivePage() {
+  return Machine.ActivePage;
+}
+
+void SelectActivePage(std::uint8_t page) {
+  Machine.ActivePage = static_cast<std::uint8_t>(PageOf(page));
+}
+
+void GetCursorPosition(std::uint8_t page, std::uint8_t& column, std::uint8_t& row) {
+  column = Machine.CursorColumns[PageOf(page)];
+  row = Machine.CursorRows[PageOf(page)];
+}
+
+void SetCursorPosition(std::uint8_t page, std::uint8_t column, std::uint8_t row) {
+  Machine.CursorColumns[PageOf(page)] = column;
+  Machine.CursorRows[PageOf(page)] = row;
+}
+
+void GetCursorShape(std::uint8_t& startLine, std::uint8_t& endLine) {
+  startLine = Machine.CursorStartLine;
+  endLine = Machine.CursorEndLine;
+}
+
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+  Machine.CursorStartLine = startLine;
+  Machine.CursorEndLine = endLine;
+}
+
+void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& attribute) {
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  GetCursorPosition(page, column, row);
+  // Only page 0 has cell memory; the other pages, and places off the screen, read blank.
+  if (PageOf(page) != 0 || column >= kScreenCols || row >= kScreenRows) {
+    character = kBlankCharacter;
+    attribute = kBlankAttribute;
+    return;
+  }
+  std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
+  character = Machine.Cells[at];
+  attribute = Machine.Cells[at + 1];
+}
+
+void SetBorderColour(std::uint8_t colour) {
+  Machine.Border = colour;
+}
+
+/* === Console === */
+
+std::uint8_t GetConsoleTextAttr() {
+  return Machine.ConsoleAttr;
+}
+
+void SetConsoleTextAttr(std::uint8_t attribute) {
+  Machine.ConsoleAttr = attribute;
+}
+
+void UseBiosOutput() {
+  Machine.BiosOutput = true;
+}
+
+/* === Heap === */
+
+std::size_t LargestFreeBlock() {
+  return Machine.FreeHeap;
+}
+
+void* AllocateBlock(std::size_t bytes) {
+  if (bytes > Machine.FreeHeap) return nullptr;
+  std::size_t rounded = bytes == 0 ? 16 : (bytes + 15) / 16 * 16;
+  if (rounded < bytes) return nullptr;  // rounding overflowed
+  Block block(std::aligned_alloc(16, rounded), &std::free);
+  if (!block) return nullptr;
+  std::memset(block.get(), 0, rounded);
+  Machine.FreeHeap -= bytes;
+  Blocks.push_back(std::move(block));
+  return Blocks.back().get();
+}
+
+}  // namespace platform
