@@ -76,14 +76,19 @@ plain_testing_option() {
 }
 
 # The Debian package: a build without tests, with Debian's build flags, installed below /usr.
-build_package() {
-  export CXXFLAGS LDFLAGS CPPFLAGS
+build_package() (
+  export CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS=hardening=+all
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
   LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
   rm -rf build-package
   configure_and_build build-package -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_INSTALL_PREFIX=/usr
-  (cd build-package && cpack -G DEB)
+  cd build-package && cpack -G DEB
+)
+
+# The package build-package/ holds, and the version it was built with.
+package_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt
 }
 
 case "${1:-build}" in
@@ -101,6 +106,10 @@ case "${1:-build}" in
     configure_and_build build-asan -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON -DBUILD_TESTING=ON
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
     tests/fuzz.sh 20
+    tests/plain_build_test.sh
+    build_package
+    tests/package_test.sh "build-package/ordtour_$(package_version)_$(dpkg --print-architecture).deb" \
+      "$(package_version)"
     ;;
   package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"
