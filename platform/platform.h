@@ -104,6 +104,79 @@ bool UsKeyOf(char32_t character, std::uint8_t& scanCode, bool& shifted);
 // '1' '!'); the character itself when it is not the unshifted character of a key.
 char32_t UsShifted(char32_t character);
 
+/* --- The PC keyboard's keystrokes, for back ends that receive keys as keys --- */
+
+// Modifier bits of a key press (terminals report 1 + these bits as a parameter).
+constexpr unsigned kModShift = 1;
+constexpr unsigned kModAlt = 2;
+constexpr unsigned kModCtrl = 4;
+constexpr unsigned kModCapsLock = 64;
+constexpr unsigned kModNumLock = 128;
+
+// Keys with a name rather than a character of their own.
+enum class NamedKey : std::uint8_t {
+  kEsc,
+  kEnter,
+  kTab,
+  kBackspace,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kBegin,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kPad0,
+  kPad1,
+  kPad2,
+  kPad3,
+  kPad4,
+  kPad5,
+  kPad6,
+  kPad7,
+  kPad8,
+  kPad9,
+  kPadDecimal,
+  kPadDivide,
+  kPadMultiply,
+  kPadMinus,
+  kPadPlus,
+  kPadEnter,
+  kPadEqual,
+};
+
+// A key press as the BIOS reports it: the keystroke and the shift-flags byte it came with.
+struct KeyPress {
+  Keystroke key;
+  std::uint8_t shiftFlags;
+};
+
+// The shift-flags byte of the modifier bits (Shift counts as the left Shift key).
+std::uint8_t ShiftFlagsOf(unsigned modifiers);
+// The keystroke of a named key with the modifiers held. Where a PC keyboard gives nothing for
+// a combination through the BIOS, the plain keystroke stands in.
+KeyPress NamedKeyPress(NamedKey key, unsigned modifiers);
+// The keystroke of a key that types a character: `typed` is the character it gives, `base` the
+// character of the same key without Shift (it chooses the scan code and the Ctrl and Alt
+// forms). Keystroke {0, 0} when the character has none in code page 437.
+KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers);
+
 /* === Console === */
 
 // The console layer's text attribute.

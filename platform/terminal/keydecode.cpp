@@ -13,115 +13,8 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
 
-// Modifier bits as terminals report them (the parameter is 1 + these bits).
-constexpr unsigned kModShift = 1;
-constexpr unsigned kModAlt = 2;
-constexpr unsigned kModCtrl = 4;
-constexpr unsigned kModCapsLock = 64;
-constexpr unsigned kModNumLock = 128;
-
-// Keys with a name rather than a character of their own.
-enum class Named : std::uint8_t {
-  kEsc,
-  kEnter,
-  kTab,
-  kBackspace,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kBegin,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kPad0,
-  kPad1,
-  kPad2,
-  kPad3,
-  kPad4,
-  kPad5,
-  kPad6,
-  kPad7,
-  kPad8,
-  kPad9,
-  kPadDecimal,
-  kPadDivide,
-  kPadMultiply,
-  kPadMinus,
-  kPadPlus,
-  kPadEnter,
-  kPadEqual,
-};
-
-// The PC keystroke of a named key, plain and with each modifier. Where a PC keyboard gives
-// nothing for a combination through the BIOS, the plain keystroke stands in.
-struct NamedRow {
-  Named key;
-  Keystroke plain, shift, ctrl, alt;
-};
-
-constexpr NamedRow kNamedKeys[] = {
-    {Named::kEsc, {1, 27}, {1, 27}, {1, 27}, {1, 27}},
-    {Named::kEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},  // Ctrl-Enter is character 10
-    {Named::kTab, {15, 9}, {15, 0}, {15, 9}, {15, 9}},        // Shift-Tab has no character
-    {Named::kBackspace, {14, 8}, {14, 8}, {14, 127}, {14, 8}},
-    {Named::kUp, {72, 0}, {72, 0}, {72, 0}, {72, 0}},
-    {Named::kDown, {80, 0}, {80, 0}, {80, 0}, {80, 0}},
-    {Named::kLeft, {75, 0}, {75, 0}, {115, 0}, {75, 0}},
-    {Named::kRight, {77, 0}, {77, 0}, {116, 0}, {77, 0}},
-    {Named::kBegin, {76, 0}, {76, 0}, {76, 0}, {76, 0}},  // keypad centre without Num Lock
-    {Named::kHome, {71, 0}, {71, 0}, {119, 0}, {71, 0}},
-    {Named::kEnd, {79, 0}, {79, 0}, {117, 0}, {79, 0}},
-    {Named::kPgUp, {73, 0}, {73, 0}, {132, 0}, {73, 0}},
-    {Named::kPgDn, {81, 0}, {81, 0}, {118, 0}, {81, 0}},
-    {Named::kIns, {82, 0}, {82, 0}, {82, 0}, {82, 0}},
-    {Named::kDel, {83, 0}, {83, 0}, {83, 0}, {83, 0}},
-    {Named::kF1, {59, 0}, {84, 0}, {94, 0}, {104, 0}},
-    {Named::kF2, {60, 0}, {85, 0}, {95, 0}, {105, 0}},
-    {Named::kF3, {61, 0}, {86, 0}, {96, 0}, {106, 0}},
-    {Named::kF4, {62, 0}, {87, 0}, {97, 0}, {107, 0}},
-    {Named::kF5, {63, 0}, {88, 0}, {98, 0}, {108, 0}},
-    {Named::kF6, {64, 0}, {89, 0}, {99, 0}, {109, 0}},
-    {Named::kF7, {65, 0}, {90, 0}, {100, 0}, {110, 0}},
-    {Named::kF8, {66, 0}, {91, 0}, {101, 0}, {111, 0}},
-    {Named::kF9, {67, 0}, {92, 0}, {102, 0}, {112, 0}},
-    {Named::kF10, {68, 0}, {93, 0}, {103, 0}, {113, 0}},
-    {Named::kF11, {133, 0}, {135, 0}, {137, 0}, {139, 0}},
-    {Named::kF12, {134, 0}, {136, 0}, {138, 0}, {140, 0}},
-    // Keypad digits as Num Lock gives them; Shift turns them back into cursor keys.
-    {Named::kPad0, {82, '0'}, {82, 0}, {82, '0'}, {82, '0'}},
-    {Named::kPad1, {79, '1'}, {79, 0}, {117, 0}, {79, '1'}},
-    {Named::kPad2, {80, '2'}, {80, 0}, {80, '2'}, {80, '2'}},
-    {Named::kPad3, {81, '3'}, {81, 0}, {118, 0}, {81, '3'}},
-    {Named::kPad4, {75, '4'}, {75, 0}, {115, 0}, {75, '4'}},
-    {Named::kPad5, {76, '5'}, {76, 0}, {76, '5'}, {76, '5'}},
-    {Named::kPad6, {77, '6'}, {77, 0}, {116, 0}, {77, '6'}},
-    {Named::kPad7, {71, '7'}, {71, 0}, {119, 0}, {71, '7'}},
-    {Named::kPad8, {72, '8'}, {72, 0}, {72, '8'}, {72, '8'}},
-    {Named::kPad9, {73, '9'}, {73, 0}, {132, 0}, {73, '9'}},
-    {Named::kPadDecimal, {83, '.'}, {83, 0}, {83, '.'}, {83, '.'}},
-    {Named::kPadDivide, {53, '/'}, {53, '/'}, {53, '/'}, {53, '/'}},
-    {Named::kPadMultiply, {55, '*'}, {55, '*'}, {55, '*'}, {55, '*'}},
-    {Named::kPadMinus, {74, '-'}, {74, '-'}, {74, '-'}, {74, '-'}},
-    {Named::kPadPlus, {78, '+'}, {78, '+'}, {78, '+'}, {78, '+'}},
-    {Named::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},
-    {Named::kPadEqual, {13, '='}, {13, '='}, {13, '='}, {13, '='}},  // no such key on a PC
-};
+// The keys with a name, as the PC keyboard's table in platform.h knows them.
+using Named = NamedKey;
 
 // What a recognised sequence stands for.
 enum class Action : std::uint8_t {
@@ -309,55 +202,26 @@ constexpr ControlRow kControlBytes[32] = {
     {{12, 31}, kModCtrl},  // 1F Ctrl-_ (Ctrl-minus)
 };
 
-// Ctrl with a symbol key that gives a control character on a PC.
-struct CtrlSymbolRow {
-  char symbol;
-  Keystroke key;
-};
-
-constexpr CtrlSymbolRow kCtrlSymbols[] = {
-    {'[', {26, 27}}, {']', {27, 29}}, {'\\', {43, 28}}, {'6', {7, 30}}, {'^', {7, 30}},
-    {'-', {12, 31}}, {'_', {12, 31}}, {'2', {3, 0}},    {'@', {3, 0}},
-};
-
-// Alt with a key of the top row: the PC's Alt-digit, Alt-minus and Alt-equals scan codes.
-constexpr std::string_view kAltTopRow = "1234567890-=";
-constexpr std::uint8_t kFirstAltTopRowScan = 120;
-
 /* --- Building keystrokes --- */
 
-std::uint8_t FlagsOf(unsigned modifiers) {
-  std::uint8_t flags = 0;
-  if (modifiers & kModShift) flags |= kShiftFlagLeftShift;  // reported as the left Shift key
-  if (modifiers & kModCtrl) flags |= kShiftFlagCtrl;
-  if (modifiers & kModAlt) flags |= kShiftFlagAlt;
-  if (modifiers & kModNumLock) flags |= kShiftFlagNumLock;
-  if (modifiers & kModCapsLock) flags |= kShiftFlagCapsLock;
-  return flags;
-}
-
-KeyEvent KeyOf(Keystroke key, unsigned modifiers) {
+KeyEvent EventOf(KeyPress press) {
   KeyEvent event;
   event.kind = KeyEvent::kKey;
-  event.key = key;
-  event.shiftFlags = FlagsOf(modifiers);
+  event.key = press.key;
+  event.shiftFlags = press.shiftFlags;
   return event;
 }
 
-const NamedRow& RowOf(Named key) {
-  for (const NamedRow& row : kNamedKeys) {
-    if (row.key == key) return row;
-  }
-  return kNamedKeys[0];
+KeyEvent KeyOf(Keystroke key, unsigned modifiers) {
+  return EventOf({key, ShiftFlagsOf(modifiers)});
 }
 
 KeyEvent NamedKeyEvent(Named key, unsigned modifiers) {
-  const NamedRow& row = RowOf(key);
-  Keystroke stroke = (modifiers & kModAlt)     ? row.alt
-                     : (modifiers & kModCtrl)  ? row.ctrl
-                     : (modifiers & kModShift) ? row.shift
-                                               : row.plain;
-  return KeyOf(stroke, modifiers);
+  return EventOf(NamedKeyPress(key, modifiers));
+}
+
+KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
+  return EventOf(TextKeyPress(typed, base, modifiers));
 }
 
 bool IsLower(char32_t c) {
@@ -365,38 +229,6 @@ bool IsLower(char32_t c) {
 }
 bool IsUpper(char32_t c) {
   return c >= 'A' && c <= 'Z';
-}
-
-// The scan code of the US key that types a printable ASCII character; 0 for other characters.
-std::uint8_t UsScanCode(char32_t c) {
-  std::uint8_t scan = 0;
-  bool shifted = false;
-  return UsKeyOf(c, scan, shifted) ? scan : 0;
-}
-
-// The keystroke of a key that types a character. `typed` is the character it gives, `base`
-// the character of the same key without Shift (it chooses the scan code and the Ctrl and Alt
-// forms).
-KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
-  if (IsUpper(base)) base = base - 'A' + 'a';
-  const bool ascii = base >= 0x20 && base < 0x7F;
-  const std::uint8_t scan = UsScanCode(base);
-  if (ascii && (modifiers & kModAlt)) {
-    if (IsLower(base)) return KeyOf({scan, 0}, modifiers);
-    std::size_t top = kAltTopRow.find(static_cast<char>(base));
-    if (top != std::string_view::npos) {
-      return KeyOf({static_cast<std::uint8_t>(kFirstAltTopRowScan + top), 0}, modifiers);
-    }
-  }
-  if (ascii && (modifiers & kModCtrl)) {
-    if (IsLower(base)) return KeyOf({scan, static_cast<std::uint8_t>(base & 0x1F)}, modifiers);
-    for (const CtrlSymbolRow& row : kCtrlSymbols) {
-      if (static_cast<char32_t>(row.symbol) == base) return KeyOf(row.key, modifiers);
-    }
-  }
-  std::uint8_t character = 0;
-  if (!Cp437Of(typed, character)) return KeyOf({0, 0}, modifiers);
-  return KeyOf({ascii ? scan : UsScanCode(typed), character}, modifiers);
 }
 
 // A control byte (0x00-0x1F, 0x7F) as a key, with the modifiers added to it (Alt for an Esc

@@ -1,0 +1,147 @@
+// The PC keyboard's keystrokes: what the BIOS reports for each named key with each modifier,
+// and for a key that types a character with Ctrl or Alt held. Shared by every back end that
+// receives keys as keys (the terminal's decoder, the web page).
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// The PC keystroke of a named key, plain and with each modifier. Where a PC keyboard gives
+// nothing for a combination through the BIOS, the plain keystroke stands in.
+struct NamedRow {
+  NamedKey key;
+  Keystroke plain, shift, ctrl, alt;
+};
+
+constexpr NamedRow kNamedKeys[] = {
+    {NamedKey::kEsc, {1, 27}, {1, 27}, {1, 27}, {1, 27}},
+    {NamedKey::kEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},  // Ctrl-Enter is character 10
+    {NamedKey::kTab, {15, 9}, {15, 0}, {15, 9}, {15, 9}},        // Shift-Tab has no character
+    {NamedKey::kBackspace, {14, 8}, {14, 8}, {14, 127}, {14, 8}},
+    {NamedKey::kUp, {72, 0}, {72, 0}, {72, 0}, {72, 0}},
+    {NamedKey::kDown, {80, 0}, {80, 0}, {80, 0}, {80, 0}},
+    {NamedKey::kLeft, {75, 0}, {75, 0}, {115, 0}, {75, 0}},
+    {NamedKey::kRight, {77, 0}, {77, 0}, {116, 0}, {77, 0}},
+    {NamedKey::kBegin, {76, 0}, {76, 0}, {76, 0}, {76, 0}},  // keypad centre without Num Lock
+    {NamedKey::kHome, {71, 0}, {71, 0}, {119, 0}, {71, 0}},
+    {NamedKey::kEnd, {79, 0}, {79, 0}, {117, 0}, {79, 0}},
+    {NamedKey::kPgUp, {73, 0}, {73, 0}, {132, 0}, {73, 0}},
+    {NamedKey::kPgDn, {81, 0}, {81, 0}, {118, 0}, {81, 0}},
+    {NamedKey::kIns, {82, 0}, {82, 0}, {82, 0}, {82, 0}},
+    {NamedKey::kDel, {83, 0}, {83, 0}, {83, 0}, {83, 0}},
+    {NamedKey::kF1, {59, 0}, {84, 0}, {94, 0}, {104, 0}},
+    {NamedKey::kF2, {60, 0}, {85, 0}, {95, 0}, {105, 0}},
+    {NamedKey::kF3, {61, 0}, {86, 0}, {96, 0}, {106, 0}},
+    {NamedKey::kF4, {62, 0}, {87, 0}, {97, 0}, {107, 0}},
+    {NamedKey::kF5, {63, 0}, {88, 0}, {98, 0}, {108, 0}},
+    {NamedKey::kF6, {64, 0}, {89, 0}, {99, 0}, {109, 0}},
+    {NamedKey::kF7, {65, 0}, {90, 0}, {100, 0}, {110, 0}},
+    {NamedKey::kF8, {66, 0}, {91, 0}, {101, 0}, {111, 0}},
+    {NamedKey::kF9, {67, 0}, {92, 0}, {102, 0}, {112, 0}},
+    {NamedKey::kF10, {68, 0}, {93, 0}, {103, 0}, {113, 0}},
+    {NamedKey::kF11, {133, 0}, {135, 0}, {137, 0}, {139, 0}},
+    {NamedKey::kF12, {134, 0}, {136, 0}, {138, 0}, {140, 0}},
+    // Keypad digits as Num Lock gives them; Shift turns them back into cursor keys.
+    {NamedKey::kPad0, {82, '0'}, {82, 0}, {82, '0'}, {82, '0'}},
+    {NamedKey::kPad1, {79, '1'}, {79, 0}, {117, 0}, {79, '1'}},
+    {NamedKey::kPad2, {80, '2'}, {80, 0}, {80, '2'}, {80, '2'}},
+    {NamedKey::kPad3, {81, '3'}, {81, 0}, {118, 0}, {81, '3'}},
+    {NamedKey::kPad4, {75, '4'}, {75, 0}, {115, 0}, {75, '4'}},
+    {NamedKey::kPad5, {76, '5'}, {76, 0}, {76, '5'}, {76, '5'}},
+    {NamedKey::kPad6, {77, '6'}, {77, 0}, {116, 0}, {77, '6'}},
+    {NamedKey::kPad7, {71, '7'}, {71, 0}, {119, 0}, {71, '7'}},
+    {NamedKey::kPad8, {72, '8'}, {72, 0}, {72, '8'}, {72, '8'}},
+    {NamedKey::kPad9, {73, '9'}, {73, 0}, {132, 0}, {73, '9'}},
+    {NamedKey::kPadDecimal, {83, '.'}, {83, 0}, {83, '.'}, {83, '.'}},
+    {NamedKey::kPadDivide, {53, '/'}, {53, '/'}, {53, '/'}, {53, '/'}},
+    {NamedKey::kPadMultiply, {55, '*'}, {55, '*'}, {55, '*'}, {55, '*'}},
+    {NamedKey::kPadMinus, {74, '-'}, {74, '-'}, {74, '-'}, {74, '-'}},
+    {NamedKey::kPadPlus, {78, '+'}, {78, '+'}, {78, '+'}, {78, '+'}},
+    {NamedKey::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},
+    {NamedKey::kPadEqual, {13, '='}, {13, '='}, {13, '='}, {13, '='}},  // no such key on a PC
+};
+
+// Ctrl with a symbol key that gives a control character on a PC.
+struct CtrlSymbolRow {
+  char symbol;
+  Keystroke key;
+};
+
+constexpr CtrlSymbolRow kCtrlSymbols[] = {
+    {'[', {26, 27}}, {']', {27, 29}}, {'\\', {43, 28}}, {'6', {7, 30}}, {'^', {7, 30}},
+    {'-', {12, 31}}, {'_', {12, 31}}, {'2', {3, 0}},    {'@', {3, 0}},
+};
+
+// Alt with a key of the top row: the PC's Alt-digit, Alt-minus and Alt-equals scan codes.
+constexpr std::string_view kAltTopRow = "1234567890-=";
+constexpr std::uint8_t kFirstAltTopRowScan = 120;
+
+const NamedRow& RowOf(NamedKey key) {
+  for (const NamedRow& row : kNamedKeys) {
+    if (row.key == key) return row;
+  }
+  return kNamedKeys[0];
+}
+
+bool IsLower(char32_t c) {
+  return c >= 'a' && c <= 'z';
+}
+
+// The scan code of the US key that types a printable ASCII character; 0 for other characters.
+std::uint8_t UsScanCode(char32_t c) {
+  std::uint8_t scan = 0;
+  bool shifted = false;
+  return UsKeyOf(c, scan, shifted) ? scan : 0;
+}
+
+KeyPress PressOf(Keystroke key, unsigned modifiers) {
+  return {key, ShiftFlagsOf(modifiers)};
+}
+
+}  // namespace
+
+std::uint8_t ShiftFlagsOf(unsigned modifiers) {
+  std::uint8_t flags = 0;
+  if (modifiers & kModShift) flags |= kShiftFlagLeftShift;
+  if (modifiers & kModCtrl) flags |= kShiftFlagCtrl;
+  if (modifiers & kModAlt) flags |= kShiftFlagAlt;
+  if (modifiers & kModNumLock) flags |= kShiftFlagNumLock;
+  if (modifiers & kModCapsLock) flags |= kShiftFlagCapsLock;
+  return flags;
+}
+
+KeyPress NamedKeyPress(NamedKey key, unsigned modifiers) {
+  const NamedRow& row = RowOf(key);
+  Keystroke stroke = (modifiers & kModAlt)     ? row.alt
+                     : (modifiers & kModCtrl)  ? row.ctrl
+                     : (modifiers & kModShift) ? row.shift
+                                               : row.plain;
+  return PressOf(stroke, modifiers);
+}
+
+KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
+  if (base >= 'A' && base <= 'Z') base = base - 'A' + 'a';
+  const bool ascii = base >= 0x20 && base < 0x7F;
+  const std::uint8_t scan = UsScanCode(base);
+  if (ascii && (modifiers & kModAlt)) {
+    if (IsLower(base)) return PressOf({scan, 0}, modifiers);
+    std::size_t top = kAltTopRow.find(static_cast<char>(base));
+    if (top != std::string_view::npos) {
+      return PressOf({static_cast<std::uint8_t>(kFirstAltTopRowScan + top), 0}, modifiers);
+    }
+  }
+  if (ascii && (modifiers & kModCtrl)) {
+    if (IsLower(base)) return PressOf({scan, static_cast<std::uint8_t>(base & 0x1F)}, modifiers);
+    for (const CtrlSymbolRow& row : kCtrlSymbols) {
+      if (static_cast<char32_t>(row.symbol) == base) return PressOf(row.key, modifiers);
+    }
+  }
+  std::uint8_t character = 0;
+  if (!Cp437Of(typed, character)) return PressOf({0, 0}, modifiers);
+  return PressOf({ascii ? scan : UsScanCode(typed), character}, modifiers);
+}
+
+}  // namespace platform
