@@ -1,102 +1,122 @@
-// DUMPEX binary to hex dump: streams the input in large blocks and builds the dump text from
-// tables of ready-made item texts, one line of at most 255 characters ended by CR LF at a time.
+// DUMPEX binary to hex dump: whole lines go straight into the caller's text, their items made 16
+// at a time by the kernels; a line cut by the end of a block, and every line of the escaped form
+// that holds a CR, is assembled item by item as the pending line and written once complete.
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "dumpex/dumpex.h"
+#include "dumpex/internal.h"
 
+namespace dumpex {
 namespace {
 
-enum class DumpForm { kPlain, kDollar, kEscaped };
-
-constexpr std::size_t kBlockSize = std::size_t{1} << 17;   // bytes read at a time
-constexpr std::size_t kOutputSize = std::size_t{1} << 18;  // text gathered before a write
-constexpr std::size_t kOutputSlack = 1024;                 // room for one more line past it
-constexpr std::size_t kLineLimit = 255;                    // characters a line may hold
-constexpr int kDollarItemsPerLine = 64;                    // 4 * 64 - 1 = 255 characters
+constexpr std::size_t kBlockSize = std::size_t{1} << 17;  // bytes read at a time
+constexpr std::size_t kLineLimit = 255;                   // characters a line may hold
+constexpr std::size_t kPendingRoom = 512;  // a line and the spare bytes of its last item
+constexpr int kGroup = 16;                 // items a kernel makes in one step
+constexpr int kDollarItemsPerLine = 64;    // 4 * 64 - 1 = 255 characters
+constexpr int kEscapedItemsPerLine = 42;   // 6 * 42 = 252 characters
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
 constexpr char kLineBreakItem[8] = "<\\BR>";  // a CR LF pair in the escaped form, 5 characters
 constexpr char kLoneReturn[8] = "<\\x0D>";    // a CR that no LF follows, 6 characters
 
-std::array<std::uint32_t, 8 * 256> FixedItems{};  // "HH " or "$HH/" of RotateLeft(b, k) at k*256+b
+std::array<std::uint32_t, 8 * 256> PlainItems{};    // "HH " of RotateLeft(b, k) at k*256+b
+std::array<std::uint32_t, 8 * 256> DollarItems{};   // "$HH/" of RotateLeft(b, k)
 std::array<std::uint64_t, 8 * 256> EscapedItems{};  // "<\xHH>" of RotateLeft(b, k), 2 spare bytes
-DumpForm Form = DumpForm::kPlain;                   // the form this dump is written in
+bool TablesBuilt = false;                           // the three tables are filled in
+DumpLayout Layout;                                  // the layout of the dump being written
 int ItemsPerLine = 16;                              // n, or fewer where 255 characters bind
-unsigned char InputBlock[kBlockSize];               // the block of input being converted
-unsigned char OutputText[kOutputSize + kOutputSlack];  // complete lines, then the pending line
-std::size_t OutputLength = 0;                          // characters held in OutputText
-std::size_t LineStart = 0;   // where the pending line begins in OutputText
-int ItemsOnLine = 0;         // items on the pending line
-std::size_t LineLength = 0;  // characters of the pending line (escaped form)
-int RotationCount = 0;       // k for the next rotated byte
-bool ReturnHeld = false;     // escaped form: a CR waits for its look-ahead
+std::size_t ItemWidth = 3;             // characters of an item with its separator (fixed forms)
+unsigned char Pending[kPendingRoom];   // the pending line, each item with its separator
+std::size_t PendingLength = 0;         // characters held in Pending
+int ItemsOnLine = 0;                   // items on the pending line
+int RotationCount = 0;                 // k for the next rotated byte
+bool ReturnHeld = false;               // escaped form: a CR waits for its look-ahead
+unsigned char* Out = nullptr;          // where the next complete line goes
+unsigned char InputBlock[kBlockSize];  // the block of input being converted (whole conversions)
+unsigned char TextBlock[8 * kBlockSize + 512];  // its text (DumpTextBound(kBlockSize))
 
-// Builds the item tables from HexDigits and RotateLeft.
 void BuildItemTables() {
   for (int k = 0; k < 8; ++k) {
     for (int b = 0; b < 256; ++b) {
       const auto digits = HexDigits(RotateLeft(static_cast<std::uint8_t>(b), k));
       const char plain[4] = {digits[0], digits[1], ' ', 0};
       const char dollar[4] = {'$', digits[0], digits[1], '/'};
-      std::memcpy(&FixedItems[k * 256 + b], Form == DumpForm::kDollar ? dollar : plain, 4);
-    }
-  }
-  for (int k = 0; k < 8; ++k) {
-    for (int b = 0; b < 256; ++b) {
-      const auto digits = HexDigits(RotateLeft(static_cast<std::uint8_t>(b), k));
       const char escaped[8] = {'<', '\\', 'x', digits[0], digits[1], '>', 0, 0};
+      std::memcpy(&PlainItems[k * 256 + b], plain, 4);
+      std::memcpy(&DollarItems[k * 256 + b], dollar, 4);
       std::memcpy(&EscapedItems[k * 256 + b], escaped, 8);
     }
   }
+  TablesBuilt = true;
 }
 
-// Writes the complete lines and keeps the pending line at the start of OutputText. After a
-// failed write nothing more is written.
-void WriteLines() {
-  if (IOSucceeded() && LineStart > 0) {
-    WriteOutput(OutputText, LineStart);
-    FetchIOStatus();
+// The item table row of the byte i places on from rotation count k.
+std::size_t Row(bool rotate, int k, std::size_t i) {
+  return rotate ? static_cast<std::size_t>((k + i) & 7) << 8 : 0;
+}
+
+// Writes the items of count bytes with their separators from the tables, rotated from count k.
+void EncodeItems(const unsigned char* bytes, std::size_t count, DumpForm form, int k, bool rotate,
+                 unsigned char* text) {
+  switch (form) {
+    case DumpForm::kPlain:
+      for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(text + 3 * i, &PlainItems[Row(rotate, k, i) | bytes[i]], 4);
+      return;
+    case DumpForm::kDollar:
+      for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(text + 4 * i, &DollarItems[Row(rotate, k, i) | bytes[i]], 4);
+      return;
+    case DumpForm::kEscaped:
+      for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(text + 6 * i, &EscapedItems[Row(rotate, k, i) | bytes[i]], 8);
+      return;
   }
-  std::memmove(OutputText, OutputText + LineStart, OutputLength - LineStart);
-  OutputLength -= LineStart;
-  LineStart = 0;
 }
 
-// Ends the pending line with CR LF; the plain and dollar items carry a trailing separator
-// that the CR replaces.
+// The items of a whole line, kGroup at a time by the kernels, the rest from the tables.
+void EncodeRun(const unsigned char* bytes, std::size_t count, std::size_t width,
+               unsigned char* text) {
+  const std::size_t groups = count / kGroup;
+  if (groups > 0)
+    ActiveKernels().EncodeGroups(bytes, groups, Layout.Form, RotationCount, Layout.Rotate, text);
+  const std::size_t done = groups * kGroup;
+  EncodeItems(bytes + done, count - done, Layout.Form, RotationCount, Layout.Rotate,
+              text + done * width);
+  if (Layout.Rotate) RotationCount = static_cast<int>((RotationCount + count) & 7);
+}
+
+// Writes the pending line to the output, ended by CR LF; the fixed forms' last separator goes.
 void EndLine() {
-  if (Form != DumpForm::kEscaped) --OutputLength;
-  OutputText[OutputLength++] = '\r';
-  OutputText[OutputLength++] = '\n';
+  const std::size_t length = PendingLength - (Layout.Form == DumpForm::kEscaped ? 0 : 1);
+  std::memcpy(Out, Pending, length);
+  Out[length] = '\r';
+  Out[length + 1] = '\n';
+  Out += length + 2;
+  PendingLength = 0;
   ItemsOnLine = 0;
-  LineLength = 0;
-  LineStart = OutputLength;
-  if (OutputLength >= kOutputSize) WriteLines();
 }
 
-// Plain and dollar forms: every item has the same width, so whole runs go straight in.
-template <std::size_t Width, bool Rotate>
-void EncodeFixed(const unsigned char* bytes, std::size_t count) {
+// Plain and dollar forms: whole lines straight into the output, the rest onto the pending line.
+void DumpFixed(const unsigned char* bytes, std::size_t count) {
+  const auto n = static_cast<std::size_t>(ItemsPerLine);
   while (count > 0) {
-    const std::size_t take = std::min(count, static_cast<std::size_t>(ItemsPerLine - ItemsOnLine));
-    unsigned char* out = OutputText + OutputLength;
-    auto put = [&](std::size_t i) {
-      const std::size_t row = Rotate ? static_cast<std::size_t>((RotationCount + i) & 7) << 8 : 0;
-      std::memcpy(out + i * Width, &FixedItems[row | bytes[i]], 4);
-    };
-    std::size_t i = 0;
-    for (; i + 4 <= take; i += 4) {  // four at a time, which compilers schedule better
-      put(i);
-      put(i + 1);
-      put(i + 2);
-      put(i + 3);
+    if (ItemsOnLine == 0 && count >= n) {
+      EncodeRun(bytes, n, ItemWidth, Out);
+      Out += n * ItemWidth;
+      Out[-1] = '\r';
+      *Out++ = '\n';
+      bytes += n;
+      count -= n;
+      continue;
     }
-    for (; i < take; ++i) put(i);
-    if (Rotate) RotationCount = static_cast<int>((RotationCount + take) & 7);
-    OutputLength += take * Width;
+    const std::size_t take = std::min(count, n - static_cast<std::size_t>(ItemsOnLine));
+    EncodeItems(bytes, take, Layout.Form, RotationCount, Layout.Rotate, Pending + PendingLength);
+    if (Layout.Rotate) RotationCount = static_cast<int>((RotationCount + take) & 7);
+    PendingLength += take * ItemWidth;
     ItemsOnLine += static_cast<int>(take);
     bytes += take;
     count -= take;
@@ -107,18 +127,32 @@ void EncodeFixed(const unsigned char* bytes, std::size_t count) {
 // Escaped form: puts text on the pending line, ending the line first when it holds n items
 // (counts is true) or when the text would take it past 255 characters.
 void PlaceEscaped(const void* text, std::size_t length, bool counts) {
-  if ((counts && ItemsOnLine == ItemsPerLine) || LineLength + length > kLineLimit) EndLine();
-  std::memcpy(OutputText + OutputLength, text, 8);
-  OutputLength += length;
-  LineLength += length;
+  if ((counts && ItemsOnLine == ItemsPerLine) || PendingLength + length > kLineLimit) EndLine();
+  std::memcpy(Pending + PendingLength, text, 8);
+  PendingLength += length;
   if (counts) ++ItemsOnLine;
 }
 
 // Escaped form: a CR LF pair is one item, a CR and the byte after it are written as read, and
-// only the CR moves the rotation count.
-template <bool Rotate>
-void EncodeEscaped(const unsigned char* bytes, std::size_t count) {
+// only the CR moves the rotation count. A line of items that holds no CR, with a byte after it
+// that is no CR either, is complete as soon as it is made and goes straight to the output.
+void DumpEscaped(const unsigned char* bytes, std::size_t count) {
+  const std::size_t whole = static_cast<std::size_t>(std::min(ItemsPerLine, kEscapedItemsPerLine));
   for (std::size_t i = 0; i < count; ++i) {
+    // A full line ends before a byte that is no CR: that byte is an item it has no room for.
+    if (PendingLength > 0 && !ReturnHeld && bytes[i] != kCarriageReturn &&
+        (ItemsOnLine == ItemsPerLine || PendingLength + 6 > kLineLimit)) {
+      EndLine();
+    }
+    if (PendingLength == 0 && !ReturnHeld && count - i > whole &&
+        std::memchr(bytes + i, kCarriageReturn, whole + 1) == nullptr) {
+      EncodeRun(bytes + i, whole, 6, Out);
+      Out += 6 * whole;
+      *Out++ = '\r';
+      *Out++ = '\n';
+      i += whole - 1;
+      continue;
+    }
     const unsigned char raw = bytes[i];
     if (ReturnHeld) {
       ReturnHeld = false;
@@ -132,50 +166,21 @@ void EncodeEscaped(const unsigned char* bytes, std::size_t count) {
     }
     if (raw == kCarriageReturn) {
       ReturnHeld = true;
-      if (Rotate) RotationCount = (RotationCount + 1) & 7;
+      if (Layout.Rotate) RotationCount = (RotationCount + 1) & 7;
       continue;
     }
-    // A run of bytes other than CR, as many as the pending line has room for.
-    if (ItemsOnLine == ItemsPerLine || LineLength + 6 > kLineLimit) EndLine();
-    const std::size_t room = std::min(static_cast<std::size_t>(ItemsPerLine - ItemsOnLine),
-                                      (kLineLimit - LineLength) / 6);
-    const std::size_t last = std::min(count, i + room);
-    unsigned char* out = OutputText + OutputLength;
-    std::size_t run = 0;
-    for (; i + run < last && bytes[i + run] != kCarriageReturn; ++run, out += 6) {
-      const std::size_t row = Rotate ? static_cast<std::size_t>((RotationCount + run) & 7) << 8 : 0;
-      std::memcpy(out, &EscapedItems[row | bytes[i + run]], 8);
-    }
-    if (Rotate) RotationCount = static_cast<int>((RotationCount + run) & 7);
-    OutputLength += 6 * run;
-    LineLength += 6 * run;
-    ItemsOnLine += static_cast<int>(run);
-    i += run - 1;
+    PlaceEscaped(&EscapedItems[Row(Layout.Rotate, RotationCount, 0) | raw], 6, true);
+    if (Layout.Rotate) RotationCount = (RotationCount + 1) & 7;
   }
-}
-
-void Encode(const unsigned char* bytes, std::size_t count) {
-  switch (Form) {
-    case DumpForm::kPlain:
-      return Rotation ? EncodeFixed<3, true>(bytes, count) : EncodeFixed<3, false>(bytes, count);
-    case DumpForm::kDollar:
-      return Rotation ? EncodeFixed<4, true>(bytes, count) : EncodeFixed<4, false>(bytes, count);
-    case DumpForm::kEscaped:
-      return Rotation ? EncodeEscaped<true>(bytes, count) : EncodeEscaped<false>(bytes, count);
-  }
-}
-
-// Places the item of a CR left at the very end, writes the pending line and the rest.
-void FinishDump() {
-  if (ReturnHeld) {
-    ReturnHeld = false;
-    PlaceEscaped(kLoneReturn, 6, true);
-  }
-  if (ItemsOnLine > 0) EndLine();
-  WriteLines();
 }
 
 }  // namespace
+
+void EncodeGroupsPortable(const unsigned char* bytes, std::size_t groups, DumpForm form, int k,
+                          bool rotate, unsigned char* text) {
+  if (!TablesBuilt) BuildItemTables();
+  EncodeItems(bytes, groups * kGroup, form, k, rotate, text);
+}
 
 std::array<char, 2> HexDigits(std::uint8_t b) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -186,45 +191,67 @@ std::uint8_t RotateLeft(std::uint8_t b, int k) {
   return static_cast<std::uint8_t>((b << k) | (b >> ((8 - k) & 7)));
 }
 
-void BinaryToHex() {
-  OpenInput();
-  StopOnIOFailure();
-  RefuseSameFile();
-  CreateOutput();
-  FetchIOStatus();
-  if (IOFailed()) {
-    CloseInput();
-    StopWithIOFailure();
-  }
-
-  Form = OutputName.find(".HTM") != std::string::npos ? DumpForm::kEscaped
-         : DollarSeparators                           ? DumpForm::kDollar
-                                                      : DumpForm::kPlain;
-  ItemsPerLine =
-      Form == DumpForm::kDollar ? std::min(BytesPerLine, kDollarItemsPerLine) : BytesPerLine;
-  BuildItemTables();
-  OutputLength = LineStart = LineLength = 0;
-  ItemsOnLine = RotationCount = 0;
-  ReturnHeld = false;
-
-  // The length is taken once: the conversion stops there even if the file grows meanwhile.
-  const std::int64_t length = InputLength();
-  std::uint64_t remaining =
-      length < 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(length);
-  bool stop = remaining == 0;
-  while (IOSucceeded() && !stop) {
-    const std::size_t got = ReadInput(
-        InputBlock, static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, remaining)));
-    FetchIOStatus();
-    Encode(InputBlock, got);
-    remaining -= got;
-    stop = got == 0 || remaining == 0;
-  }
-  FinishDump();
-
-  CloseInput();
-  FetchIOStatus();
-  CloseOutput();
-  FetchIOStatus();
-  EndConversion();
+DumpLayout LayoutFromSettings() {
+  DumpLayout layout;
+  layout.Form = OutputName.find(".HTM") != std::string::npos ? DumpForm::kEscaped
+                : DollarSeparators                           ? DumpForm::kDollar
+                                                             : DumpForm::kPlain;
+  layout.BytesPerLine = BytesPerLine;
+  layout.Rotate = Rotation;
+  return layout;
 }
+
+void StartDump(const DumpLayout& layout) {
+  if (!TablesBuilt) BuildItemTables();
+  Layout = layout;
+  ItemsPerLine = Layout.Form == DumpForm::kDollar
+                     ? std::min(Layout.BytesPerLine, kDollarItemsPerLine)
+                     : Layout.BytesPerLine;
+  ItemWidth = Layout.Form == DumpForm::kDollar ? 4 : Layout.Form == DumpForm::kPlain ? 3 : 6;
+  PendingLength = 0;
+  ItemsOnLine = 0;
+  RotationCount = 0;
+  ReturnHeld = false;
+}
+
+std::size_t DumpTextBound(std::size_t count) {
+  // Eight characters a byte at most (an item and its line end at n = 1), the pending line
+  // written on top, and the spare bytes the items are stored with.
+  return 8 * count + kPendingRoom;
+}
+
+std::size_t DumpBlock(const unsigned char* bytes, std::size_t count, unsigned char* text) {
+  Out = text;
+  if (Layout.Form == DumpForm::kEscaped) {
+    DumpEscaped(bytes, count);
+  } else {
+    DumpFixed(bytes, count);
+  }
+  return static_cast<std::size_t>(Out - text);
+}
+
+std::size_t FinishDump(unsigned char* text) {
+  Out = text;
+  if (ReturnHeld) {
+    ReturnHeld = false;
+    PlaceEscaped(kLoneReturn, 6, true);
+  }
+  if (ItemsOnLine > 0) EndLine();
+  return static_cast<std::size_t>(Out - text);
+}
+
+ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
+  StartDump(layout);
+  while (true) {
+    int error = 0;
+    const std::size_t got = streams.Read(InputBlock, kBlockSize, error);
+    if (error != 0) return ConversionEnd::kReadFailed;
+    if (got == 0) break;
+    if (streams.Write(TextBlock, DumpBlock(InputBlock, got, TextBlock)) != 0)
+      return ConversionEnd::kWriteFailed;
+  }
+  if (streams.Write(TextBlock, FinishDump(TextBlock)) != 0) return ConversionEnd::kWriteFailed;
+  return ConversionEnd::kFinished;
+}
+
+}  // namespace dumpex

@@ -1,14 +1,15 @@
 // DUMPEX start-up: the settings, the arguments, the usage text, the choice of direction, the I/O
 // status and the file operations both conversions use.
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "dumpex/dumpex.h"
+#include "dumpex/internal.h"
+#include "platform/streams.h"
+
+namespace dumpex {
 
 std::string InputName;                           // argument 1, as typed
 std::string OutputName;                          // argument 2, as typed
@@ -21,16 +22,9 @@ int IOStatus = 0;                                // result of the last fetched f
 
 namespace {
 
-std::FILE* InputFile = nullptr;                           // the open input, or null
-std::FILE* OutputFile = nullptr;                          // the open output, or null
-int LastResult = 0;                                       // result of the operation just performed
-FileOperation LastOperation = FileOperation::kOpenInput;  // the operation just performed
-int FirstFailure = 0;                                     // first failed result fetched, or 0
-FileOperation FailedOperation = FileOperation::kOpenInput;  // the operation that gave FirstFailure
-
+constexpr std::size_t kLineLimit = 255;  // characters kept of a text line
 constexpr int kDefaultBytesPerLine = 16;
 constexpr std::int64_t kMaxBytesPerLine = 80;
-constexpr std::size_t kLineLimit = 255;       // characters kept of a text line
 constexpr std::size_t kFirstLineLimit = 240;  // a longer first line means binary input
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kEndOfText = 26;  // Ctrl-Z
@@ -66,31 +60,65 @@ constexpr OperationName kOperationNames[] = {
     {FileOperation::kCloseOutput, "cannot close output", false},
 };
 
+platform::Stream InputFile = platform::kNoStream;         // the open input, or kNoStream
+platform::Stream OutputFile = platform::kNoStream;        // the open output, or kNoStream
+unsigned char StartBytes[kLineLimit + 1];                 // read at start-up for the first line
+std::size_t StartLength = 0;                              // bytes held in StartBytes
+std::size_t StartTaken = 0;                               // of those, handed on to the conversion
+int LastResult = 0;                                       // result of the operation just performed
+FileOperation LastOperation = FileOperation::kOpenInput;  // the operation just performed
+int FirstFailure = 0;                                     // first failed result fetched, or 0
+FileOperation FailedOperation = FileOperation::kOpenInput;  // the operation that gave FirstFailure
+
 // Records the result of a file operation: 0, or errno (EIO if the library left it unset).
 void RecordResult(FileOperation operation, bool succeeded) {
   LastOperation = operation;
   LastResult = succeeded ? 0 : (errno != 0 ? errno : EIO);
 }
 
+// Ends the program; any other end than success gives up the output, so that a failed run leaves
+// an existing output as it was.
 [[noreturn]] void EndProgram(int code) {
-  std::fflush(stdout);
+  if (code != 0) platform::DiscardOutputStream();
   std::exit(code);
 }
 
-// A keyboard interrupt ends the program at once with exit code 255.
-extern "C" void StopOnInterrupt(int) {
-  std::_Exit(255);
-}
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool IsDumpCharacter(unsigned char c) {
-  return c == ' ' || HexDigitValue(static_cast<char>(c)) >= 0;
+  return c == ' ' || HexDigitValue(c) >= 0;
+}
+
+// The conversions read and write through the file operations, fetching each result.
+std::size_t ReadForConversion(unsigned char* buffer, std::size_t capacity, int& error) {
+  const std::size_t got = ReadInput(buffer, capacity);
+  FetchIOStatus();
+  error = IOStatus;
+  return got;
+}
+
+int WriteForConversion(const unsigned char* data, std::size_t length) {
+  WriteOutput(data, length);
+  FetchIOStatus();
+  return IOStatus;
+}
+
+constexpr ByteStreams kFileStreams = {ReadForConversion, WriteForConversion};
+
+// The end of both conversions: the input closed, the output finished when the conversion was,
+// given up otherwise.
+[[noreturn]] void EndFileConversion(ConversionEnd end) {
+  CloseInput();
+  FetchIOStatus();
+  if (end == ConversionEnd::kInvalidText) {
+    const HexFault fault = LastHexFault();
+    StopWithMessage("invalid hex dump in input \"" + InputName + "\" at line " +
+                    std::to_string(fault.Line) + ", column " + std::to_string(fault.Column) + ": " +
+                    std::string(HexFaultText(fault.Kind)));
+  }
+  if (end == ConversionEnd::kFinished) {
+    CloseOutput();
+    FetchIOStatus();
+  }
+  EndConversion();
 }
 
 }  // namespace
@@ -104,21 +132,23 @@ void ResetDumpexState() {
   Direction = DumpDirection::kNone;
   FirstLine.clear();
   IOStatus = 0;
-  if (InputFile != nullptr) std::fclose(InputFile);
-  if (OutputFile != nullptr) std::fclose(OutputFile);
-  InputFile = nullptr;
-  OutputFile = nullptr;
+  if (InputFile != platform::kNoStream) platform::CloseStream(InputFile);
+  InputFile = platform::kNoStream;
+  OutputFile = platform::kNoStream;
+  platform::ResetStreamsState();
+  StartLength = StartTaken = 0;
   LastResult = 0;
   LastOperation = FileOperation::kOpenInput;
   FirstFailure = 0;
   FailedOperation = FileOperation::kOpenInput;
   StartHexReader(false);
+  StartDump(DumpLayout{});
 }
 
 // === Command line and start-up ===
 
 void RunDumpex(int count, char** arguments) {
-  std::signal(SIGINT, StopOnInterrupt);
+  platform::RemoveOutputOnSignals();
   if (count < 3) ShowUsage();
   InputName = arguments[1];
   OutputName = arguments[2];
@@ -126,21 +156,46 @@ void RunDumpex(int count, char** arguments) {
   OpenInput();
   FetchIOStatus();
   if (IOFailed()) ShowUsage();
-  unsigned char start[kLineLimit + 1];
-  const std::size_t got = ReadInput(start, sizeof start);
-  StopOnIOFailure();
-  TakeFirstLine(start, got);
+  // Enough of the input for its first line; the conversion goes on from these bytes.
+  while (StartLength < sizeof StartBytes && !FirstLineIsComplete(StartBytes, StartLength)) {
+    const std::size_t got =
+        ReadInputFile(StartBytes + StartLength, sizeof StartBytes - StartLength);
+    StopOnIOFailure();
+    if (got == 0) break;
+    StartLength += got;
+  }
+  TakeFirstLine(StartBytes, StartLength);
   DecideDirection();
 
   BytesPerLine = kDefaultBytesPerLine;
   Rotation = false;
   DollarSeparators = false;
-  CloseInput();
-  FetchIOStatus();  // a failed close of a file only read is not acted upon
   for (int i = 3; i < count; ++i) ApplyArgument(arguments[i]);
 
   if (Direction == DumpDirection::kBinaryToHex) BinaryToHex();
   HexToBinary();
+}
+
+void BinaryToHex() {
+  RefuseSameFile();
+  CreateOutput();
+  FetchIOStatus();
+  if (IOFailed()) {
+    CloseInput();
+    StopWithIOFailure();
+  }
+  EndFileConversion(ConvertBytesToText(kFileStreams, LayoutFromSettings()));
+}
+
+void HexToBinary() {
+  RefuseSameFile();
+  CreateOutput();
+  FetchIOStatus();
+  if (IOFailed()) {
+    CloseInput();
+    ShowUsage();
+  }
+  EndFileConversion(ConvertTextToBytes(kFileStreams, Rotation));
 }
 
 bool ReadInteger(std::string_view text, std::int64_t& value) {
@@ -156,7 +211,7 @@ bool ReadInteger(std::string_view text, std::int64_t& value) {
   constexpr std::int64_t kCeiling = std::int64_t{1} << 40;  // far above any value of interest
   std::int64_t magnitude = 0;
   for (; at < text.size(); ++at) {
-    const int digit = HexDigitValue(text[at]);
+    const int digit = HexDigitValue(static_cast<unsigned char>(text[at]));
     if (digit < 0 || digit >= base) return false;
     magnitude = magnitude * base + digit;
     if (magnitude > kCeiling) magnitude = kCeiling;
@@ -183,7 +238,9 @@ std::string_view UsageText() {
 }
 
 void ShowUsage() {
-  std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+  errno = platform::WriteStream(platform::kStandardOutput, kUsage.data(), kUsage.size());
+  RecordResult(FileOperation::kWriteUsage, errno == 0);
+  FetchIOStatus();
   EndConversion();
 }
 
@@ -193,6 +250,12 @@ void TakeFirstLine(const unsigned char* data, std::size_t length) {
     if (data[i] == kCarriageReturn || data[i] == kEndOfText) break;
     FirstLine.push_back(static_cast<char>(data[i]));
   }
+}
+
+bool FirstLineIsComplete(const unsigned char* data, std::size_t length) {
+  return length > kLineLimit || std::find_if(data, data + length, [](unsigned char c) {
+                                  return c == kCarriageReturn || c == kEndOfText;
+                                }) != data + length;
 }
 
 void DecideDirection() {
@@ -225,6 +288,10 @@ void StopOnIOFailure() {
 }
 
 void StopWithIOFailure() {
+  if (FailedOperation == FileOperation::kWriteUsage) {
+    StopWithMessage(std::string("cannot write the usage text to standard output: ") +
+                    std::strerror(FirstFailure));
+  }
   for (const OperationName& entry : kOperationNames) {
     if (entry.Operation != FailedOperation) continue;
     const std::string& name = entry.OnInput ? InputName : OutputName;
@@ -239,70 +306,64 @@ void EndConversion() {
 }
 
 void StopWithMessage(std::string_view text) {
-  std::fflush(stdout);
   const std::string line = "DUMPEX: " + std::string(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStream(2, line.data(), line.size());
   EndProgram(1);
 }
 
 void OpenInput() {
-  errno = 0;
-  InputFile = std::fopen(InputName.c_str(), "rb");
-  if (InputFile != nullptr) {
-    std::error_code error;
-    if (std::filesystem::is_directory(InputName, error)) {
-      std::fclose(InputFile);
-      InputFile = nullptr;
-      errno = EISDIR;
-    }
-  }
-  RecordResult(FileOperation::kOpenInput, InputFile != nullptr);
+  errno = platform::OpenStreamForReading(InputName, InputFile);
+  RecordResult(FileOperation::kOpenInput, errno == 0);
 }
 
 void RefuseSameFile() {
-  std::error_code error;
-  if (!std::filesystem::equivalent(InputName, OutputName, error) || error) return;
+  platform::StreamFacts input, output;
+  if (platform::DescribeStream(InputFile, input) != 0) return;
+  if (platform::DescribePath(OutputName, output) != 0) return;
+  if (input.Device != output.Device || input.Inode != output.Inode) return;
   CloseInput();
   StopWithMessage("cannot create output \"" + OutputName + "\": it is the input file \"" +
                   InputName + "\"");
 }
 
 void CreateOutput() {
-  errno = 0;
-  OutputFile = std::fopen(OutputName.c_str(), "wb");
-  if (OutputFile != nullptr) std::setvbuf(OutputFile, nullptr, _IONBF, 0);
-  RecordResult(FileOperation::kCreateOutput, OutputFile != nullptr);
+  errno = platform::CreateOutputStream(OutputName, OutputFile);
+  RecordResult(FileOperation::kCreateOutput, errno == 0);
 }
 
 std::size_t ReadInput(unsigned char* buffer, std::size_t length) {
-  errno = 0;
-  const std::size_t got = std::fread(buffer, 1, length, InputFile);
-  RecordResult(FileOperation::kReadInput, got == length || !std::ferror(InputFile));
+  if (StartTaken < StartLength) {
+    const std::size_t take = std::min(length, StartLength - StartTaken);
+    std::memcpy(buffer, StartBytes + StartTaken, take);
+    StartTaken += take;
+    RecordResult(FileOperation::kReadInput, true);
+    return take;
+  }
+  return ReadInputFile(buffer, length);
+}
+
+std::size_t ReadInputFile(unsigned char* buffer, std::size_t length) {
+  std::size_t got = 0;
+  errno = platform::ReadStream(InputFile, buffer, length, got);
+  RecordResult(FileOperation::kReadInput, errno == 0);
   return got;
 }
 
 void WriteOutput(const void* data, std::size_t length) {
-  errno = 0;
-  RecordResult(FileOperation::kWriteOutput, std::fwrite(data, 1, length, OutputFile) == length);
+  errno = platform::WriteStream(OutputFile, data, length);
+  RecordResult(FileOperation::kWriteOutput, errno == 0);
 }
 
 void CloseInput() {
-  errno = 0;
-  const bool closed = InputFile == nullptr || std::fclose(InputFile) == 0;
-  InputFile = nullptr;
-  RecordResult(FileOperation::kCloseInput, closed);
+  errno = InputFile == platform::kNoStream ? 0 : platform::CloseStream(InputFile);
+  InputFile = platform::kNoStream;
+  RecordResult(FileOperation::kCloseInput, errno == 0);
 }
 
 void CloseOutput() {
-  errno = 0;
-  const bool closed = OutputFile == nullptr || std::fclose(OutputFile) == 0;
-  OutputFile = nullptr;
-  RecordResult(FileOperation::kCloseOutput, closed);
+  errno = OutputFile == platform::kNoStream ? 0 : platform::CommitOutputStream();
+  OutputFile = platform::kNoStream;
+  RecordResult(FileOperation::kCloseOutput, errno == 0);
 }
 
-std::int64_t InputLength() {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(InputName, error)) return -1;
-  const std::uintmax_t size = std::filesystem::file_size(InputName, error);
-  return error ? -1 : static_cast<std::int64_t>(size);
-}
+}  // namespace dumpex

@@ -1,4 +1,8 @@
 // DUMPEX: converts a binary file into hex dump text and hex dump text back into a binary file.
+//
+// The converter works on blocks in memory and does no I/O itself (see "The conversion on blocks
+// in memory" below): the program around it (RunDumpex) reads and writes files through the
+// platform layer, and a page or a test can feed it slices of a file held anywhere.
 #pragma once
 
 #include <array>
@@ -6,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace dumpex {
 
 // === Settings, filled in at start-up and read by both conversions ===
 
@@ -20,8 +26,8 @@ extern DumpDirection Direction;  // chosen from the input by DecideDirection
 extern std::string FirstLine;    // the input's first text line (at most 255 characters)
 extern int IOStatus;             // result of the last fetched file operation: 0 or an errno value
 
-// Puts every setting, the I/O status, the open files and the hex reader back to the start
-// (the binary-to-hex state is set afresh by each conversion).
+// Puts every setting, the I/O status, the open files, the converter and the hex reader back to
+// the start.
 void ResetDumpexState();
 
 // === Command line and start-up ===
@@ -37,7 +43,8 @@ void ApplyArgument(std::string_view argument);
 bool ReadInteger(std::string_view text, std::int64_t& value);
 
 // Writes the usage text to standard output and ends the program: exit code 0, or 1 with a
-// message on standard error when a fetched file operation has failed.
+// message on standard error when a fetched file operation has failed or the usage text could
+// not be written.
 [[noreturn]] void ShowUsage();
 
 // The fourteen lines of the usage text, each ended by CR LF.
@@ -46,6 +53,10 @@ std::string_view UsageText();
 // Takes the first line of text from the start of a file under the text-line rules into
 // FirstLine: up to CR or Ctrl-Z or the end of the data, at most 255 characters kept.
 void TakeFirstLine(const unsigned char* data, std::size_t length);
+
+// True when the first length bytes of a file hold its whole first line as TakeFirstLine takes
+// it: a CR or a Ctrl-Z, or more than 255 characters.
+bool FirstLineIsComplete(const unsigned char* data, std::size_t length);
 
 // Sets Direction from InputName and FirstLine: binary-to-hex when the name holds ".BIN", the
 // line is longer than 240 characters or holds anything but blanks and hex digits.
@@ -62,7 +73,8 @@ enum class FileOperation {
   kCreateOutput,
   kWriteOutput,
   kCloseInput,
-  kCloseOutput
+  kCloseOutput,
+  kWriteUsage,
 };
 
 void FetchIOStatus();    // stores the result of the file operation just performed
@@ -80,40 +92,76 @@ void StopOnIOFailure();  // FetchIOStatus; on a failure reports it and ends with
 // Writes "DUMPEX: " and text as one line to standard error and ends with exit code 1.
 [[noreturn]] void StopWithMessage(std::string_view text);
 
-// Opens InputName for reading bytes. A directory counts as a file that cannot be opened.
+// Opens InputName for reading bytes, once: the first line and the conversion both read from
+// this one handle. A directory counts as a file that cannot be opened.
 void OpenInput();
 
-// Ends the program with a message when OutputName names the input file itself (compared by
+// Ends the program with a message when OutputName names the open input file itself (compared by
 // device and inode, so another path or a link to it counts), before anything is created.
 void RefuseSameFile();
 
-void CreateOutput();  // creates or replaces OutputName for writing, unbuffered
-// Reads up to length bytes into buffer; returns how many (0 at the end of the file).
+// Opens OutputName for writing. A regular file (or a new name) is written as a temporary file
+// that replaces it only when CloseOutput finishes a conversion that succeeded; every other end
+// of the program removes it and leaves an existing file as it was.
+void CreateOutput();
+// Reads up to length bytes into buffer; returns how many (0 at the end of the input). The bytes
+// read at start-up for the first line come first.
 std::size_t ReadInput(unsigned char* buffer, std::size_t length);
+// Reads from the input file itself, past the bytes held for the first line.
+std::size_t ReadInputFile(unsigned char* buffer, std::size_t length);
 void WriteOutput(const void* data, std::size_t length);  // all bytes or a failure
 void CloseInput();
-void CloseOutput();
+void CloseOutput();  // finishes the output: the temporary file takes the output's name
 
-// The input's length in bytes when it is a regular file, or -1 when it has none (a pipe).
-std::int64_t InputLength();
+// === The conversion on blocks in memory ===
+//
+// Both directions are driven the same way, with no file I/O: start, feed blocks of any size in
+// order (the input as it comes, cut anywhere), finish. Each call writes its result to a buffer
+// the caller provides and returns how much it wrote; state carries over from block to block, so
+// the result is the same however the input is cut.
+//
+//   Binary to hex:  StartDump(layout); for each block: DumpBlock(bytes, count, text) writes at
+//                   most DumpTextBound(count) characters; at the end FinishDump(text) writes the
+//                   rest (at most DumpTextBound(0)). The text is complete lines ended by CR LF;
+//                   a line is held back until it is complete.
+//   Hex to binary:  StartHexReader(rotate); for each block: ReadHexBlock(text, length, out)
+//                   writes at most length / 2 + 1 bytes; at the end of the file
+//                   FinishHexReader(). The reader stops by itself (HexReaderEnded) at a Ctrl-Z
+//                   or at a fault; LastHexFault then gives the line and column.
+//
+// One conversion of each direction can run at a time (the state is module-wide). Buffers may be
+// at any address; the converter reads only the bytes it is given and writes only into the room
+// it is promised.
 
-// === Binary to hex dump ===
+enum class DumpForm {
+  kPlain,    // "4D 5A"
+  kDollar,   // "$4D/$5A", at most 64 items a line
+  kEscaped,  // "<\x4D><\x5A>", "<\BR>" for CR LF; at most 255 characters a line
+};
 
-// Runs the binary-to-hex conversion with the settings and ends the program: exit code 0 after a
-// finished conversion, 1 after a failure.
-[[noreturn]] void BinaryToHex();
+struct DumpLayout {
+  DumpForm Form = DumpForm::kPlain;
+  int BytesPerLine = 16;  // n, 1..80
+  bool Rotate = false;    // "/R"
+};
+
+// The form, n and rotation of a dump from the settings and the output name.
+DumpLayout LayoutFromSettings();
+
+// Starts a dump with the layout; the rotation count starts at 0.
+void StartDump(const DumpLayout& layout);
+// The most characters DumpBlock may write for count bytes (and FinishDump for count 0).
+std::size_t DumpTextBound(std::size_t count);
+// Converts count bytes; returns the characters written to text.
+std::size_t DumpBlock(const unsigned char* bytes, std::size_t count, unsigned char* text);
+// Ends the dump at the end of the input: the line held back and a CR held for its look-ahead.
+std::size_t FinishDump(unsigned char* text);
 
 // Returns the two digit characters of byte b ("0"-"9", "A"-"F"), high four bits first.
 std::array<char, 2> HexDigits(std::uint8_t b);
 
 // Returns byte b rotated left by k bits within its 8 bits, k in 0..7.
 std::uint8_t RotateLeft(std::uint8_t b, int k);
-
-// === Hex dump to binary ===
-
-// Runs the hex-to-binary conversion with the settings and ends the program: exit code 0 after a
-// finished conversion, 1 after a failure or input that is not a valid hex dump.
-[[noreturn]] void HexToBinary();
 
 // Returns byte b rotated right by k bits within its 8 bits, k in 0..7; undoes RotateLeft.
 std::uint8_t RotateRight(std::uint8_t b, int k);
@@ -142,3 +190,58 @@ HexFault LastHexFault();  // the fault that stopped the reader, Kind kNone if no
 
 // The text of a fault kind for messages, e.g. "invalid pair".
 std::string_view HexFaultText(HexFaultKind kind);
+
+// === Whole conversions over a source and a sink of blocks ===
+
+// Where a whole conversion takes its input and puts its output.
+struct ByteStreams {
+  // Puts up to capacity bytes into buffer; returns how many, 0 at the end of the input. Sets
+  // error (0 or an errno value) and returns 0 when the read failed.
+  std::size_t (*Read)(unsigned char* buffer, std::size_t capacity, int& error);
+  // Takes all length bytes; returns 0 or an errno value.
+  int (*Write)(const unsigned char* data, std::size_t length);
+};
+
+enum class ConversionEnd { kFinished, kReadFailed, kWriteFailed, kInvalidText };
+
+// Reads the input to its end and writes its dump (the text of a block goes out as one write).
+ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout);
+// Reads the text to its end, a Ctrl-Z or a fault and writes the bytes it gives (one write per
+// block read); after kInvalidText, LastHexFault says where.
+ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate);
+
+// Runs the binary-to-hex conversion from the open input with the settings and ends the program:
+// exit code 0 after a finished conversion, 1 after a failure.
+[[noreturn]] void BinaryToHex();
+
+// Runs the hex-to-binary conversion from the open input with the settings and ends the program:
+// exit code 0 after a finished conversion, 1 after a failure or input that is not a valid dump.
+[[noreturn]] void HexToBinary();
+
+// === Data-parallel kernels ===
+//
+// The converter hands the inner loops over whole groups of 16 items to a set of kernels. The
+// portable set is plain C++ and is in every build; faster sets (dumpex/simd.h) give the same
+// bytes and are chosen at run time for the CPU.
+
+struct DumpKernels {
+  const char* Name;
+  // Writes the items of 16 * groups bytes in the form, each item with the separator after it
+  // ("4D ", "$4D/", "<\x4D>"), byte i rotated left by (k + i) % 8 when rotate. May write up to
+  // 16 characters past the end of the items.
+  void (*EncodeGroups)(const unsigned char* bytes, std::size_t groups, DumpForm form, int k,
+                       bool rotate, unsigned char* text);
+  // Reads 16 * groups pairs of hex digits, each followed by one slot that must be a blank,
+  // except the very last slot, which must be last. Writes the bytes, byte i rotated right by
+  // (k + i) % 8 when rotate. Returns false when a pair or a slot is wrong (out then holds
+  // anything).
+  bool (*DecodeGroups)(const unsigned char* text, std::size_t groups, unsigned char last, int k,
+                       bool rotate, unsigned char* out);
+};
+
+const DumpKernels& PortableKernels();
+// The kernels the converter uses from now on (the portable ones until this is called).
+void UseKernels(const DumpKernels& kernels);
+const DumpKernels& ActiveKernels();
+
+}  // namespace dumpex

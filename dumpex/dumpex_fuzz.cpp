@@ -1,15 +1,19 @@
 // libFuzzer target for the parsers of outside input in DUMPEX: the first line and the choice of
-// direction, and the hex reader fed in blocks of varying size, each checked against a plain
-// line-by-line reading of the same rules.
+// direction, the hex reader fed in blocks of varying size, and the whole conversion loop over a
+// source whose reads come back short, each checked against a plain line-by-line reading of the
+// same rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dumpex/dumpex.h"
 
 namespace {
+
+using namespace dumpex;
 
 bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -78,7 +82,31 @@ Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate
   return result;
 }
 
+// A source that hands out the text in reads of a varying size, and a sink that keeps the bytes.
+const unsigned char* SourceText = nullptr;  // the text still to be read
+std::size_t SourceLeft = 0;                 // its length
+std::size_t SourceStep = 1;                 // the length of the next read, before the capacity
+std::string SinkBytes;                      // everything written
+
+std::size_t ReadSource(unsigned char* buffer, std::size_t capacity, int& error) {
+  error = 0;
+  std::size_t take = SourceStep < capacity ? SourceStep : capacity;
+  if (take > SourceLeft) take = SourceLeft;
+  std::memcpy(buffer, SourceText, take);
+  SourceText += take;
+  SourceLeft -= take;
+  SourceStep = SourceStep * 7 % 1000 + 1;
+  return take;
+}
+
+int WriteSink(const unsigned char* data, std::size_t length) {
+  SinkBytes.append(reinterpret_cast<const char*>(data), length);
+  return 0;
+}
+
 }  // namespace
+
+using namespace dumpex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -119,5 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(fault.Kind == expected.kind);
   if (fault.Kind != HexFaultKind::kNone)
     Check(fault.Line == expected.line && fault.Column == expected.column);
+
+  // The whole conversion, reads of a varying size coming back short.
+  SourceText = text;
+  SourceLeft = length;
+  SourceStep = chunk + 1;
+  SinkBytes.clear();
+  const ConversionEnd ending = ConvertTextToBytes({ReadSource, WriteSink}, rotate);
+  Check(SinkBytes == expected.bytes);
+  Check(ending == (expected.kind == HexFaultKind::kNone ? ConversionEnd::kFinished
+                                                        : ConversionEnd::kInvalidText));
+  const HexFault loopFault = LastHexFault();
+  Check(loopFault.Kind == expected.kind);
+  if (loopFault.Kind != HexFaultKind::kNone)
+    Check(loopFault.Line == expected.line && loopFault.Column == expected.column);
   return 0;
 }

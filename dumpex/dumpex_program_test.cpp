@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "dumpex/dump_reference.h"
+
 namespace {
+
+using dumpex_test::RandomBytes;
+using dumpex_test::ReferenceDump;
 
 namespace fs = std::filesystem;
 
@@ -53,6 +58,19 @@ class DumpexProgramTest : public ::testing::Test {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return {std::stoi(ReadPath(Root / "run" / "code")), ReadPath(Root / "run" / "out"),
             ReadPath(Root / "run" / "err")};
+  }
+
+  // Runs a bash script in the work folder, with the program's path in $DUMPEX.
+  RunResult RunScript(const std::string& script) const {
+    const fs::path run = Root / "run";
+    std::ofstream(run / "script") << "cd '" << (Root / "work").string() << "'\nDUMPEX='" DUMPEX_PATH
+                                  << "'\n"
+                                  << script << "\n";
+    const std::string command = "bash '" + (run / "script").string() + "' >'" +
+                                (run / "out").string() + "' 2>'" + (run / "err").string() +
+                                "' </dev/null; echo $? >'" + (run / "code").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return {std::stoi(ReadPath(run / "code")), ReadPath(run / "out"), ReadPath(run / "err")};
   }
 
   // Runs a conversion that must succeed silently and returns the output file.
@@ -262,12 +280,6 @@ TEST_F(DumpexProgramTest, FailuresAreReported) {
   fs::create_directory(Work("folder"));
   const std::vector<std::string> kStart = {"bad.hex", "folder",   "in.BIN",
                                            "in.hex",  "long.hex", "odd.hex"};
-  auto with = [&](const std::string& extra) {
-    std::vector<std::string> files = kStart;
-    files.push_back(extra);
-    std::sort(files.begin(), files.end());
-    return files;
-  };
   const Case cases[] = {
       {"missing input", "nothing.BIN out.hex", true,
        "DUMPEX: cannot open input \"nothing.BIN\": No such file or directory\n", kStart},
@@ -283,18 +295,18 @@ TEST_F(DumpexProgramTest, FailuresAreReported) {
        "DUMPEX: cannot write output \"/dev/full\": No space left on device\n", kStart},
       {"a full disk, to bytes", "in.hex /dev/full", false,
        "DUMPEX: cannot write output \"/dev/full\": No space left on device\n", kStart},
+      // A failed run leaves no output at all.
       {"invalid pair", "bad.hex out.bin", false,
-       "DUMPEX: invalid hex dump in input \"bad.hex\" at line 2, column 4: invalid pair\n",
-       with("out.bin")},
+       "DUMPEX: invalid hex dump in input \"bad.hex\" at line 2, column 4: invalid pair\n", kStart},
       {"single digit", "odd.hex out.bin", false,
        "DUMPEX: invalid hex dump in input \"odd.hex\" at line 1, column 4: single digit at the end "
        "of "
        "the line\n",
-       with("out.bin")},
+       kStart},
       {"line too long", "long.hex out.bin", false,
        "DUMPEX: invalid hex dump in input \"long.hex\" at line 2, column 256: line longer than 255 "
        "characters\n",
-       with("out.bin")},
+       kStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,11 +317,6 @@ TEST_F(DumpexProgramTest, FailuresAreReported) {
     EXPECT_EQ(WorkFiles(), c.files);
     fs::remove(Work("out.bin"));
   }
-  // The bytes before a refused pair stay.
-  Run("bad.hex out.bin");
-  EXPECT_EQ(ReadFile("out.bin"), "ABC");
-  Run("long.hex out.bin");
-  EXPECT_EQ(ReadFile("out.bin"), "A" + std::string(127, 'D'));
 }
 
 TEST_F(DumpexProgramTest, SameFileIsRefusedBeforeAnythingIsCreated) {
@@ -357,56 +364,155 @@ TEST_F(DumpexProgramTest, InterruptEndsWithCode255) {
   EXPECT_EQ(ReadFile("code"), "255\n");
 }
 
-// A reference of the dump text, byte by byte: items placed one at a time, a line ended when it
-// holds n items or the next item would pass 255 characters.
-std::string ReferenceDump(const std::string& input, int n, bool rotate, bool escaped) {
-  std::string text, line;
-  int items = 0, k = 0;
-  auto hex = [](unsigned v) {
-    const char* digits = "0123456789ABCDEF";
-    return std::string{digits[v >> 4], digits[v & 15]};
+TEST_F(DumpexProgramTest, UsageTextThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* redirection;
+    const char* reason;
   };
-  auto endLine = [&] {
-    text += line + "\r\n";
-    line.clear();
-    items = 0;
-  };
-  auto place = [&](const std::string& item, bool counts) {
-    if ((counts && items == n) || line.size() + item.size() > 255) endLine();
-    line += items == 0 && item[0] == ' ' ? item.substr(1) : item;
-    if (counts) ++items;
-  };
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const auto raw = static_cast<unsigned char>(input[i]);
-    unsigned value = rotate ? ((raw << k) | (raw >> (8 - k))) & 0xFF : raw;
-    if (rotate) k = (k + 1) & 7;
-    if (!escaped) {
-      place(" " + hex(value), true);
-      continue;
-    }
-    if (raw != 13) {
-      place("<\\x" + hex(value) + ">", true);
-    } else if (i + 1 == input.size()) {
-      place("<\\x0D>", true);
-    } else if (input[++i] == '\n') {
-      place("<\\BR>", true);
-    } else {
-      place("<\\x0D>", false);
-      place("<\\x" + hex(static_cast<unsigned char>(input[i])) + ">", true);
-    }
+  const Case cases[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    const RunResult result = RunScript("\"$DUMPEX\" " + std::string(c.redirection));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "DUMPEX: cannot write the usage text to standard output: " +
+                              std::string(c.reason) + "\n");
   }
-  if (items > 0) endLine();
-  return text;
 }
 
-std::string RandomBytes(std::mt19937& random, std::size_t size, int returnsPerThousand) {
-  std::string s(size, '\0');
-  for (char& c : s) {
-    c = static_cast<char>(
-        random() % 1000 < static_cast<unsigned>(returnsPerThousand) ? 13 : random() & 0xFF);
-    if (c == 13 && random() % 2 == 0) c = 10;
+// Input that cannot be read twice or reports no length is read once, from the start to its end.
+// The data is more than a pipe holds and more than one read block.
+TEST_F(DumpexProgramTest, EveryKindOfInputInBothDirections) {
+  std::mt19937 random(99);
+  const std::string data = RandomBytes(random, 300000, 0);
+  const std::string dump = ReferenceDump(data, 16, false, dumpex::DumpForm::kPlain);
+  WriteFile("data.bin", data);
+  WriteFile("dump.txt", dump);
+  struct Kind {
+    const char* name;
+    std::string script;  // IN and OUT stand for the input and the output
+  };
+  const Kind kinds[] = {
+      {"regular file", "\"$DUMPEX\" IN OUT"},
+      {"pipe", "cat IN | \"$DUMPEX\" /dev/stdin OUT"},
+      {"/dev/stdin from a file", "\"$DUMPEX\" /dev/stdin OUT <IN"},
+      {"process substitution", "\"$DUMPEX\" <(cat IN) OUT"},
+      {"FIFO with a writer",
+       "mkfifo fifo && { cat IN >fifo & } && writer=$! && \"$DUMPEX\" fifo OUT; code=$?; "
+       "kill $writer 2>/dev/null; wait $writer; rm fifo; exit $code"},
+  };
+  struct Direction {
+    const char* input;
+    const char* output;
+    const std::string& expected;
+  };
+  const Direction directions[] = {{"data.bin", "out.txt", dump}, {"dump.txt", "out.bin", data}};
+  for (const Kind& kind : kinds) {
+    for (const Direction& direction : directions) {
+      SCOPED_TRACE(std::string(kind.name) + ", from " + direction.input);
+      std::string script = kind.script;
+      for (const auto& [word, name] : {std::pair{std::string("IN"), direction.input},
+                                       std::pair{std::string("OUT"), direction.output}}) {
+        for (std::size_t at; (at = script.find(word)) != std::string::npos;)
+          script.replace(at, word.size(), name);
+      }
+      const RunResult result = RunScript(script);
+      EXPECT_EQ(result.code, 0);
+      EXPECT_EQ(result.err, "");
+      ASSERT_TRUE(ReadFile(direction.output) == direction.expected) << "the output differs";
+      fs::remove(Work(direction.output));
+    }
   }
-  return s;
+}
+
+// Files under /proc report a length of 0 but have content.
+TEST_F(DumpexProgramTest, ProcFilesAreReadToTheEnd) {
+  const RunResult dumped =
+      RunScript("\"$DUMPEX\" /proc/version v.hex && \"$DUMPEX\" v.hex v.txt && cat /proc/version");
+  EXPECT_EQ(dumped.code, 0);
+  EXPECT_NE(dumped.out, "");
+  EXPECT_EQ(ReadFile("v.txt"), dumped.out);
+  // The program's own command line, whose first argument is made a dump ended by Ctrl-Z.
+  const RunResult read =
+      RunScript("exec -a $'41 42\\r\\n\\x1a' \"$DUMPEX\" /proc/self/cmdline c.bin");
+  EXPECT_EQ(read.code, 0);
+  EXPECT_EQ(ReadFile("c.bin"), "AB");
+}
+
+// A run that fails or is ended by a signal leaves an existing output exactly as it was, and no
+// temporary file behind.
+TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
+  std::mt19937 random(5);
+  const std::string old = RandomBytes(random, 5000, 0);
+  WriteFile("old.out", old);
+  WriteFile("bad.hex", "41 42\r\n4x\r\n");
+  const std::vector<std::string> files = {"bad.hex", "old.out"};
+  const RunResult bad = Run("bad.hex old.out");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(ReadFile("old.out") == old);
+  EXPECT_EQ(WorkFiles(), files);
+
+  struct Case {
+    const char* signal;
+    int code;
+  };
+  for (const Case& c : {Case{"INT", 255}, Case{"TERM", 143}, Case{"HUP", 129}}) {
+    SCOPED_TRACE(c.signal);
+    // The input comes from a FIFO whose writer stalls after 1 MiB, so the signal comes in the
+    // middle of the dump, once its temporary file holds text.
+    const RunResult result = RunScript(
+        "mkfifo in.fifo\n"
+        "{ head -c 1048576 /dev/urandom; exec sleep 60; } >in.fifo & writer=$!\n"
+        "\"$DUMPEX\" in.fifo old.out & dumpex=$!\n"
+        "for i in $(seq 400); do\n"
+        "  for f in .dumpex-*; do [ -s \"$f\" ] && echo started && break 2; done; sleep 0.05\n"
+        "done\n"
+        "kill -" +
+        std::string(c.signal) +
+        " $dumpex; wait $dumpex; code=$?\n"
+        "kill $writer; wait $writer 2>/dev/null; rm in.fifo; exit $code");
+    EXPECT_EQ(result.out, "started\n");
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_TRUE(ReadFile("old.out") == old);
+    EXPECT_EQ(WorkFiles(), files);
+  }
+}
+
+// The output looks as a plain overwrite would have left it: the mode of a new file comes from the
+// umask, an existing file keeps its mode, a symbolic link stays a link to the new file.
+TEST_F(DumpexProgramTest, OutputLooksLikeAPlainOverwrite) {
+  WriteFile("in.BIN", "AB");
+  const RunResult created = RunScript(
+      "umask 022 && \"$DUMPEX\" in.BIN new644.hex && umask 077 && \"$DUMPEX\" in.BIN new600.hex");
+  EXPECT_EQ(created.code, 0);
+  const auto mode = [&](const char* name) {
+    return fs::status(Work(name)).permissions() & fs::perms::mask;
+  };
+  using P = fs::perms;
+  EXPECT_EQ(mode("new644.hex"), P::owner_read | P::owner_write | P::group_read | P::others_read);
+  EXPECT_EQ(mode("new600.hex"), P::owner_read | P::owner_write);
+  EXPECT_EQ(ReadFile("new644.hex"), "41 42\r\n");
+
+  WriteFile("old.hex", "old");
+  fs::permissions(Work("old.hex"), P::owner_read | P::owner_write | P::group_read);
+  EXPECT_EQ(Convert("in.BIN old.hex", "old.hex"), "41 42\r\n");
+  EXPECT_EQ(mode("old.hex"), P::owner_read | P::owner_write | P::group_read);
+
+  WriteFile("target.hex", "old");
+  fs::create_symlink("target.hex", Work("link.hex"));
+  fs::create_directory(Work("sub"));
+  fs::create_symlink("sub/made.hex", Work("dangling.hex"));
+  EXPECT_EQ(Convert("in.BIN link.hex", "target.hex"), "41 42\r\n");
+  EXPECT_EQ(Convert("in.BIN dangling.hex", "sub/made.hex"), "41 42\r\n");
+  EXPECT_TRUE(fs::is_symlink(Work("link.hex")));
+  EXPECT_TRUE(fs::is_symlink(Work("dangling.hex")));
+
+  // Anything but a regular file is written directly.
+  const RunResult direct = Run("in.BIN /dev/stdout");
+  EXPECT_EQ(direct.code, 0);
+  EXPECT_EQ(direct.out, "41 42\r\n");
+  const std::vector<std::string> files = {"dangling.hex", "in.BIN",  "link.hex", "new600.hex",
+                                          "new644.hex",   "old.hex", "sub",      "target.hex"};
+  EXPECT_EQ(WorkFiles(), files);
 }
 
 // Random files of many sizes, over several read blocks (1 MiB is a whole number of them),
@@ -426,7 +532,7 @@ TEST_F(DumpexProgramTest, RoundTripOfRandomFiles) {
         const std::string option = rotate ? " /R" : "";
         const std::string dump =
             Convert("data.BIN dump.txt " + std::to_string(n) + option, "dump.txt");
-        ExpectSameText(dump, ReferenceDump(data, n, rotate, false));
+        ExpectSameText(dump, ReferenceDump(data, n, rotate, dumpex::DumpForm::kPlain));
         const std::string back = Convert("dump.txt back.bin" + option, "back.bin");
         ASSERT_TRUE(back == data) << "the bytes did not come back";
       }
@@ -450,18 +556,11 @@ TEST_F(DumpexProgramTest, EscapedAndDollarFormsAcrossBlocks) {
       SCOPED_TRACE("n " + std::to_string(n) + (rotate ? ", /R" : ""));
       const std::string option = rotate ? " /R" : "";
       ExpectSameText(Convert("data.BIN dump.HTM " + std::to_string(n) + option, "dump.HTM"),
-                     ReferenceDump(data, n, rotate, true));
+                     ReferenceDump(data, n, rotate, dumpex::DumpForm::kEscaped));
     }
   }
-  // The dollar form: the plain form's lines of 64 items with "$" before each item, "/" between.
-  std::string dollar;
-  std::istringstream plain(ReferenceDump(data, 64, true, false));
-  for (std::string line; std::getline(plain, line);) {
-    dollar += "$";
-    for (const char c : line) dollar += c == ' ' ? std::string("/$") : std::string(1, c);
-    dollar += "\n";
-  }
-  ExpectSameText(Convert("data.BIN dump.txt 80 /I /R", "dump.txt"), dollar);
+  ExpectSameText(Convert("data.BIN dump.txt 80 /I /R", "dump.txt"),
+                 ReferenceDump(data, 80, true, dumpex::DumpForm::kDollar));
 }
 
 }  // namespace

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "dumpex/dump_reference.h"
+
 namespace {
+
+using namespace dumpex;
 
 class DumpexTest : public ::testing::Test {
  protected:
@@ -236,6 +243,97 @@ TEST_F(DumpexTest, HexReaderConvertsAndRefuses) {
         EXPECT_EQ(result.fault.Column, c.column);
       }
     }
+  }
+}
+
+// Dumps data in blocks of the given size through the block interface.
+std::string DumpInBlocks(const std::string& data, const DumpLayout& layout, std::size_t block) {
+  StartDump(layout);
+  std::string text;
+  std::vector<unsigned char> out(DumpTextBound(block));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  for (std::size_t at = 0; at < data.size(); at += block) {
+    const std::size_t count = std::min(block, data.size() - at);
+    text.append(reinterpret_cast<const char*>(out.data()),
+                DumpBlock(bytes + at, count, out.data()));
+  }
+  text.append(reinterpret_cast<const char*>(out.data()), FinishDump(out.data()));
+  return text;
+}
+
+// However the input is cut, the dump is the same, in every form.
+TEST_F(DumpexTest, DumpOfBlocksCutAnywhere) {
+  std::mt19937 random(11);
+  const std::string data = dumpex_test::RandomBytes(random, 3000, 40);
+  for (const DumpForm form : {DumpForm::kPlain, DumpForm::kDollar, DumpForm::kEscaped}) {
+    for (const int n : {1, 16, 42, 43, 65, 80}) {
+      for (const bool rotate : {false, true}) {
+        const std::string expected = dumpex_test::ReferenceDump(data, n, rotate, form);
+        for (const std::size_t block : {1, 2, 17, 4096}) {
+          SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", n " +
+                       std::to_string(n) + (rotate ? ", /R" : "") + ", block " +
+                       std::to_string(block));
+          ASSERT_EQ(DumpInBlocks(data, {form, n, rotate}, block), expected);
+        }
+      }
+    }
+  }
+}
+
+// A source of blocks in memory whose reads return short, and a sink that can fail.
+std::string Source;               // the input still to be read
+std::size_t ReadLength = 1;       // the length of each read
+int ReadError = 0;                // the error of a read once the input is used up, or 0
+std::string Sink;                 // everything written
+std::size_t WriteRoom = 1 << 30;  // bytes the sink takes before a write fails
+
+std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, int& error) {
+  error = Source.empty() ? ReadError : 0;
+  const std::size_t take = std::min({capacity, ReadLength, Source.size()});
+  std::memcpy(buffer, Source.data(), take);
+  Source.erase(0, take);
+  return take;
+}
+
+int WriteMemory(const unsigned char* data, std::size_t length) {
+  if (Sink.size() + length > WriteRoom) return 28;  // ENOSPC
+  Sink.append(reinterpret_cast<const char*>(data), length);
+  return 0;
+}
+
+TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
+  const ByteStreams memory = {ReadMemory, WriteMemory};
+  struct Case {
+    const char* name;
+    bool toText;
+    std::string input;
+    std::size_t readLength;
+    int readError;
+    std::size_t writeRoom;
+    ConversionEnd end;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"bytes, short reads", true, "ABC", 1, 0, 1 << 30, ConversionEnd::kFinished, "41 42 43\r\n"},
+      {"bytes, a read fails", true, "ABC", 2, 5, 1 << 30, ConversionEnd::kReadFailed, ""},
+      {"bytes, a write fails", true, "ABC", 1, 0, 2, ConversionEnd::kWriteFailed, ""},
+      {"text, short reads", false, "41 4\r\n2 43\r\n", 3, 0, 1 << 30, ConversionEnd::kInvalidText,
+       "A"},
+      {"text, reads of one", false, "41 42\r\n43", 1, 0, 1 << 30, ConversionEnd::kFinished, "ABC"},
+      {"text, a read fails", false, "41 42\r\n", 4, 5, 1 << 30, ConversionEnd::kReadFailed, "AB"},
+      {"text, a write fails", false, "41 42\r\n", 100, 0, 1, ConversionEnd::kWriteFailed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source = c.input;
+    ReadLength = c.readLength;
+    ReadError = c.readError;
+    Sink.clear();
+    WriteRoom = c.writeRoom;
+    const ConversionEnd end =
+        c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
+    EXPECT_EQ(end, c.end);
+    EXPECT_EQ(Sink, c.output);
   }
 }
 

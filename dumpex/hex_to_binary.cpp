@@ -1,14 +1,17 @@
-// DUMPEX hex dump to binary: streams the text in large blocks through the hex reader, which
-// applies the text-line rules and the pair rules character by character, with a fast path for
-// runs of well-formed pairs.
+// DUMPEX hex dump to binary: the hex reader applies the text-line rules and the pair rules
+// character by character, with fast paths for whole well-formed lines (16 pairs at a time by the
+// kernels) and for runs of pairs; the whole conversion streams the text through it in blocks.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "dumpex/dumpex.h"
+#include "dumpex/internal.h"
 
+namespace dumpex {
 namespace {
 
 enum class ReaderState {
@@ -58,32 +61,23 @@ constexpr std::uint8_t RotateBitsRight(std::uint8_t b, int k) {
   return static_cast<std::uint8_t>((b >> k) | (b << ((8 - k) & 7)));
 }
 
-// Where the part of RotatedPairValues for count k % 8 starts, for k in 0..15.
-constexpr std::array<std::uint32_t, 16> kRowStarts = [] {
-  std::array<std::uint32_t, 16> starts{};
-  for (int k = 0; k < 16; ++k) starts[k] = static_cast<std::uint32_t>((k & 7) << 16);
-  return starts;
-}();
-
 // Eight pairs, each with the slot after it for its blank, take 24 characters, read as three
 // words. kSlotMask keeps the eight slots of the words; kSlotBlanks holds the blanks they must
-// be, kSlotBlanksThenReturn the same with the CR that ends a line without a last blank in the
-// last slot.
+// be, kSlotBlanksThenLast the same with another character in the last slot (at 23).
 constexpr std::array<std::uint64_t, 3> SlotWords(unsigned char slot, unsigned char lastSlot) {
   std::array<std::uint64_t, 3> words{};
   for (int w = 0; w < 3; ++w) {
-    std::array<unsigned char, 8> chars{};
     for (int b = 0; b < 8; ++b) {
       const int at = 8 * w + b;
-      if (at % 3 == 2) chars[b] = at == 23 ? lastSlot : slot;
+      const std::uint64_t c = at % 3 != 2 ? 0 : at == 23 ? lastSlot : slot;
+      const int shift = std::endian::native == std::endian::little ? 8 * b : 8 * (7 - b);
+      words[w] |= c << shift;
     }
-    words[w] = std::bit_cast<std::uint64_t>(chars);
   }
   return words;
 }
 constexpr auto kSlotMask = SlotWords(0xFF, 0xFF);
 constexpr auto kSlotBlanks = SlotWords(' ', ' ');
-constexpr auto kSlotBlanksThenReturn = SlotWords(' ', '\r');
 
 constexpr struct {
   HexFaultKind Kind;
@@ -166,14 +160,46 @@ void StepReader(unsigned char c, unsigned char*& out) {
   State = ReaderState::kSecondDigit;
 }
 
-// Whole lines of pairs with one blank after each (a last blank optional), ended by CR, taken
-// as a counted loop, eight pairs at a time where it can; everything is checked together
-// afterwards, and a line that fails is left untouched for the character-by-character rules.
-// Needs the byte after the CR in the block.
+// The byte of the pair at text, looked up in the table for its rotation count.
+template <bool Rotate>
+unsigned PairValue(const unsigned char* pair, int k) {
+  std::uint16_t index;
+  std::memcpy(&index, pair, 2);
+  return Rotate ? RotatedPairValues[static_cast<std::size_t>(k & 7) << 16 | index]
+                : kPairValues[index];
+}
+
+// Groups of 16 pairs, each pair with its slot; every eighth pair has the same rotation count.
+template <bool Rotate>
+bool DecodeGroups(const unsigned char* text, std::size_t groups, unsigned char last, int k,
+                  unsigned char* out) {
+  const auto expectedLast = SlotWords(' ', last);
+  unsigned bad = 0;
+  std::uint64_t wrongSlots = 0;
+  for (std::size_t half = 0; half < 2 * groups; ++half, text += 24, out += 8) {
+    const auto& expected = half + 1 == 2 * groups ? expectedLast : kSlotBlanks;
+    std::uint64_t w0, w1, w2;
+    std::memcpy(&w0, text, 8);
+    std::memcpy(&w1, text + 8, 8);
+    std::memcpy(&w2, text + 16, 8);
+    wrongSlots |= ((w0 & kSlotMask[0]) ^ expected[0]) | ((w1 & kSlotMask[1]) ^ expected[1]) |
+                  ((w2 & kSlotMask[2]) ^ expected[2]);
+    for (int j = 0; j < 8; ++j) {
+      const unsigned value = PairValue<Rotate>(text + 3 * j, k + j);
+      bad |= value;
+      out[j] = static_cast<std::uint8_t>(value);
+    }
+  }
+  return bad <= 0xFF && wrongSlots == 0;
+}
+
+// Whole lines of pairs with one blank after each (a last blank optional), ended by CR: 16 pairs
+// at a time by the kernels, the rest here; a line that fails is left untouched for the
+// character-by-character rules. Needs the byte after the CR in the block.
 template <bool Rotate>
 const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned char* end,
                                     unsigned char*& out) {
-  const std::uint16_t* const rotated = RotatedPairValues.data();
+  const DumpKernels& kernels = ActiveKernels();
   while (true) {
     // Lines of a dump mostly have the length of the line before; look for the CR elsewhere only
     // when it is not there.
@@ -188,41 +214,21 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
     if (length + 1 >= available || length % 3 == 1) break;
     const std::size_t pairs = (length + 1) / 3;
     const std::size_t blanks = length / 3;  // pairs - 1, or pairs with a last blank
-    // The byte of pair i of the line: with Rotate, looked up in the part of RotatedPairValues
-    // for its count, rows[i % 8], the same for every eighth pair.
-    const std::uint32_t* const rows = &kRowStarts[RotationCount];
-    auto pairValue = [&](const unsigned char* pair, std::size_t j) -> unsigned {
-      std::uint16_t index;
-      std::memcpy(&index, pair, 2);
-      return Rotate ? rotated[rows[j] + index] : kPairValues[index];
-    };
-    unsigned bad = 0;
-    std::uint64_t wrongSlots = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= pairs; i += 8) {
-      const unsigned char* group = text + 3 * i;
-      // Every slot holds a blank, except the last when it is the line's CR.
-      const auto& expected = i + 8 > blanks ? kSlotBlanksThenReturn : kSlotBlanks;
-      std::uint64_t w0, w1, w2;
-      std::memcpy(&w0, group, 8);
-      std::memcpy(&w1, group + 8, 8);
-      std::memcpy(&w2, group + 16, 8);
-      wrongSlots |= ((w0 & kSlotMask[0]) ^ expected[0]) | ((w1 & kSlotMask[1]) ^ expected[1]) |
-                    ((w2 & kSlotMask[2]) ^ expected[2]);
-      auto take = [&](std::size_t j) {
-        const unsigned value = pairValue(group + 3 * j, j);
-        bad |= value;
-        out[i + j] = static_cast<std::uint8_t>(value);
-      };
-      take(0), take(1), take(2), take(3), take(4), take(5), take(6), take(7);
+    const std::size_t groups = pairs / 16;
+    if (groups > 0) {
+      // The slot after the last pair of the groups is the line's CR when the line ends there
+      // without a last blank.
+      const unsigned char last = 16 * groups > blanks ? kCarriageReturn : ' ';
+      if (!kernels.DecodeGroups(text, groups, last, RotationCount, Rotate, out)) break;
     }
-    for (; i < pairs; ++i) {
-      const unsigned value = pairValue(text + 3 * i, i % 8);
+    unsigned bad = 0;
+    for (std::size_t i = 16 * groups; i < pairs; ++i) {
+      const unsigned value = PairValue<Rotate>(text + 3 * i, RotationCount + static_cast<int>(i));
       bad |= value;
       if (i < blanks) bad |= (text[3 * i + 2] ^ ' ') << 8;
       out[i] = static_cast<std::uint8_t>(value);
     }
-    if (bad > 0xFF || wrongSlots != 0) break;
+    if (bad > 0xFF) break;
     out += pairs;
     if (Rotate) RotationCount = static_cast<int>((RotationCount + pairs) & 7);
     ++Line;
@@ -267,26 +273,39 @@ std::size_t ReadHexText(const unsigned char* text, std::size_t length, unsigned 
   return static_cast<std::size_t>(out - first);
 }
 
+// The rotated table (1 MiB) is made once, the first time it is needed.
+void BuildRotatedPairValues() {
+  RotatedPairValues.resize(8 * kPairValues.size());
+  for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t index = 0; index < kPairValues.size(); ++index) {
+      const unsigned value = kPairValues[index];
+      RotatedPairValues[k << 16 | index] =
+          value == kRefused
+              ? kRefused
+              : RotateBitsRight(static_cast<std::uint8_t>(value), static_cast<int>(k));
+    }
+  }
+}
+
 }  // namespace
+
+bool DecodeGroupsPortable(const unsigned char* text, std::size_t groups, unsigned char last, int k,
+                          bool rotate, unsigned char* out) {
+  if (rotate && RotatedPairValues.empty()) BuildRotatedPairValues();
+  return rotate ? DecodeGroups<true>(text, groups, last, k, out)
+                : DecodeGroups<false>(text, groups, last, k, out);
+}
+
+int HexDigitValue(unsigned char c) {
+  return kDigitValues[c] == kNotADigit ? -1 : kDigitValues[c];
+}
 
 std::uint8_t RotateRight(std::uint8_t b, int k) {
   return RotateBitsRight(b, k);
 }
 
 void StartHexReader(bool rotate) {
-  // The rotated table (1 MiB) is made once, the first time it is needed.
-  if (rotate && RotatedPairValues.empty()) {
-    RotatedPairValues.resize(8 * kPairValues.size());
-    for (std::size_t k = 0; k < 8; ++k) {
-      for (std::size_t index = 0; index < kPairValues.size(); ++index) {
-        const unsigned value = kPairValues[index];
-        RotatedPairValues[k << 16 | index] =
-            value == kRefused
-                ? kRefused
-                : RotateBitsRight(static_cast<std::uint8_t>(value), static_cast<int>(k));
-      }
-    }
-  }
+  if (rotate && RotatedPairValues.empty()) BuildRotatedPairValues();
   State = ReaderState::kPairStart;
   RotateBack = rotate;
   HighDigit = 0;
@@ -322,40 +341,17 @@ std::string_view HexFaultText(HexFaultKind kind) {
   return "fault";
 }
 
-void HexToBinary() {
-  OpenInput();
-  StopOnIOFailure();
-  RefuseSameFile();
-  CreateOutput();
-  FetchIOStatus();
-  if (IOFailed()) {
-    CloseInput();
-    ShowUsage();
-  }
-
-  StartHexReader(Rotation);
-  bool stop = false;
-  while (!stop) {
-    const std::size_t got = ReadInput(TextBlock, kBlockSize);
-    FetchIOStatus();
-    const bool readFailed = IOFailed();
+ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate) {
+  StartHexReader(rotate);
+  while (!HexReaderEnded()) {
+    int error = 0;
+    const std::size_t got = streams.Read(TextBlock, kBlockSize, error);
+    if (error != 0) return ConversionEnd::kReadFailed;
     const std::size_t produced = ReadHexBlock(TextBlock, got, ByteBlock);
-    if (got == 0 && !readFailed) FinishHexReader();
-    if (produced > 0) {
-      WriteOutput(ByteBlock, produced);
-      FetchIOStatus();
-    }
-    stop = readFailed || IOFailed() || HexReaderEnded();
+    if (got == 0) FinishHexReader();
+    if (produced > 0 && streams.Write(ByteBlock, produced) != 0) return ConversionEnd::kWriteFailed;
   }
-
-  CloseInput();
-  FetchIOStatus();
-  CloseOutput();
-  FetchIOStatus();
-  if (Fault.Kind != HexFaultKind::kNone) {
-    StopWithMessage("invalid hex dump in input \"" + InputName + "\" at line " +
-                    std::to_string(Fault.Line) + ", column " + std::to_string(Fault.Column) + ": " +
-                    std::string(HexFaultText(Fault.Kind)));
-  }
-  EndConversion();
+  return Fault.Kind == HexFaultKind::kNone ? ConversionEnd::kFinished : ConversionEnd::kInvalidText;
 }
+
+}  // namespace dumpex

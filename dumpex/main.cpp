@@ -2,5 +2,5 @@
 #include "dumpex/dumpex.h"
 
 int main(int count, char** arguments) {
-  RunDumpex(count, arguments);
+  dumpex::RunDumpex(count, arguments);
 }

@@ -1,0 +1,26 @@
+// The choice of the kernels the converter uses; the portable set is the default.
+#include "dumpex/dumpex.h"
+#include "dumpex/internal.h"
+
+namespace dumpex {
+namespace {
+
+constexpr DumpKernels kPortable = {"portable", EncodeGroupsPortable, DecodeGroupsPortable};
+
+const DumpKernels* Kernels = &kPortable;  // the kernels in use
+
+}  // namespace
+
+const DumpKernels& PortableKernels() {
+  return kPortable;
+}
+
+void UseKernels(const DumpKernels& kernels) {
+  Kernels = &kernels;
+}
+
+const DumpKernels& ActiveKernels() {
+  return *Kernels;
+}
+
+}  // namespace dumpex
