@@ -126,8 +126,11 @@ std::uint8_t TranslateKey(std::uint8_t scanCode, std::uint8_t character) {
 
 void ReadShiftState() {
   std::uint8_t flags = platform::ReadShiftFlags();
-  auto bit = [flags](int n) { return ((flags >> n) & 1) != 0; };
-  ShiftState = {bit(7), bit(6), bit(5), bit(4), bit(3), bit(2), bit(1), bit(0)};
+  auto held = [flags](std::uint8_t bit) { return (flags & bit) != 0; };
+  ShiftState = {held(platform::kShiftFlagInsert),    held(platform::kShiftFlagCapsLock),
+                held(platform::kShiftFlagNumLock),   held(platform::kShiftFlagScrollLock),
+                held(platform::kShiftFlagAlt),       held(platform::kShiftFlagCtrl),
+                held(platform::kShiftFlagLeftShift), held(platform::kShiftFlagRightShift)};
 }
 
 std::uint8_t ReadKeyCode() {
@@ -145,21 +148,19 @@ std::uint8_t ReadKeyCode() {
 
 namespace {
 
-constexpr std::uint8_t kHiddenCursorLine = 0x20;  // bit 5 of the start line hides the cursor
 constexpr std::uint8_t kColourCursorStart = 6;
 constexpr std::uint8_t kColourCursorEnd = 7;
 constexpr std::uint8_t kMonoCursorStart = 12;
 constexpr std::uint8_t kMonoCursorEnd = 13;
-constexpr std::uint8_t kMonochromeMode = 7;
 
 }  // namespace
 
 void DetectDisplay() {
-  ColourDisplay = platform::GetVideoMode() != kMonochromeMode;
+  ColourDisplay = platform::GetVideoMode() != platform::kMonochromeMode;
 }
 
 void HideCursor() {
-  platform::SetCursorShape(kHiddenCursorLine, kHiddenCursorLine);
+  platform::SetCursorShape(platform::kCursorHiddenBit, platform::kCursorHiddenBit);
 }
 
 void ShowCursor() {

@@ -13,9 +13,6 @@
 
 namespace screen {
 
-// The heap block taken for HookName's buffer; kept, as every block of the library is, to the end.
-void* HookNameBlock = nullptr;
-
 namespace {
 
 // The display as the user had it when the program started.
@@ -29,18 +26,20 @@ struct DisplayStateRecord {
   std::uint8_t CursorAttr;       // attribute of the cell under the cursor
 };
 
-DisplayStateRecord SavedDisplay = {};       // filled at every start
-std::uint8_t BorderColour = 0;              // border colour to leave behind at exit
-ScreenPage* SavedScreen = nullptr;          // the user's page 0 record when "VEC" says SAVE
-platform::ExitHandler PreviousExitHandler = nullptr;  // the exit chain's head before RestoreAtExit
-bool RestoreAtExitInstalled = false;        // "VEC" said SAVE and RestoreAtExit is in the chain
-bool RestoreAtExitDone = false;             // RestoreAtExit has run
+DisplayStateRecord SavedDisplay = {};  // filled at every start
+std::uint8_t BorderColour = 0;         // border colour to leave behind at exit
+ScreenPage* SavedScreen = nullptr;     // the user's page 0 record when "VEC" says SAVE
+platform::ExitHandler PreviousExitHandler = nullptr;  // the chain's head before RestoreAtExit
+bool RestoreAtExitInstalled = false;  // "VEC" said SAVE and RestoreAtExit is in the chain
+bool RestoreAtExitDone = false;       // RestoreAtExit has run
+// The heap block of HookName's buffer (the name itself is a std::string). Start-up takes it, so
+// that a start without 80 bytes of heap stops with run-time error 203.
+void* HookNameBlock = nullptr;
 
 constexpr std::size_t kVecChars = 8;  // only the first 8 characters of "VEC" count
 constexpr std::string_view kSaveWord = "SAVE";
 constexpr std::size_t kHookNameBytes = 80;  // the heap block HookName's buffer takes
 constexpr int kHeapOverflow = 203;          // run-time error of an exhausted heap
-constexpr std::uint8_t kMonochromeMode = 7;
 
 // A new heap block, or the heap-overflow stop.
 void* AllocateOrStop(std::size_t bytes, const char* what) {
@@ -48,13 +47,6 @@ void* AllocateOrStop(std::size_t bytes, const char* what) {
   if (block == nullptr)
     platform::RunTimeError(kHeapOverflow, std::string("heap overflow (") + what + ")");
   return block;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads an integer: leading blanks, an optional sign, then decimal digits or '$' and hex
@@ -72,7 +64,7 @@ bool ReadInteger(std::string_view text, long long& value) {
   if (at == text.size()) return false;
   long long number = 0;
   for (; at < text.size(); ++at) {
-    int digit = HexDigit(text[at]);
+    int digit = platform::HexDigitValue(text[at]);
     if (digit < 0 || digit >= base) return false;
     number = number * base + digit;  // at most 8 characters: no overflow
   }
@@ -100,23 +92,9 @@ void ResetScreenState() {
 
 /* === Start-up === */
 
-void InitScreenLibrary() {
-  InitColourMap();
-  ScreenFileDir = platform::GetEnvironment("SCRN");
-  if (!ScreenFileDir.empty() && ScreenFileDir.back() != '/') ScreenFileDir += '/';
-  std::fill(std::begin(PageTable), std::end(PageTable), nullptr);
-  SavedScreen = nullptr;
-  SaveDisplayState();
-  PageTable[0] = reinterpret_cast<ScreenPage*>(platform::DisplayMemory());
-  ReadVecSetting();
-  SetBorder(0);
-  MissingFileHook = nullptr;
-  // HookName's text lives in a std::string (names keep their full length); its buffer's heap
-  // block is still taken here, so a start on an exhausted heap stops as it always has.
-  HookNameBlock = AllocateOrStop(kHookNameBytes, "HookName");
-  HookName.clear();
-}
+namespace {
 
+// Remembers the display state as the user has it at start.
 void SaveDisplayState() {
   SavedDisplay.Mode = platform::GetVideoMode();
   SavedDisplay.ActivePage = platform::GetActivePage();
@@ -130,6 +108,8 @@ void SaveDisplayState() {
   platform::ReadCellAtCursor(0, character, SavedDisplay.CursorAttr);
 }
 
+// "VEC": SAVE (in its first 8 characters) installs RestoreAtExit and keeps the user's screen;
+// a number after it is the border colour to leave behind.
 void ReadVecSetting() {
   std::string vec = platform::GetEnvironment("VEC").substr(0, kVecChars);
   if (vec.find(kSaveWord) != std::string::npos) {
@@ -146,6 +126,23 @@ void ReadVecSetting() {
   BorderColour = 0;
   long long number = 0;
   if (!vec.empty() && ReadInteger(vec, number)) BorderColour = static_cast<std::uint8_t>(number);
+}
+
+}  // namespace
+
+void InitScreenLibrary() {
+  InitColourMap();
+  ScreenFileDir = platform::GetEnvironment("SCRN");
+  if (!ScreenFileDir.empty() && ScreenFileDir.back() != '/') ScreenFileDir += '/';
+  std::fill(std::begin(PageTable), std::end(PageTable), nullptr);
+  SavedScreen = nullptr;
+  SaveDisplayState();
+  PageTable[0] = reinterpret_cast<ScreenPage*>(platform::DisplayMemory());
+  ReadVecSetting();
+  SetBorder(0);
+  MissingFileHook = nullptr;
+  HookNameBlock = AllocateOrStop(kHookNameBytes, "HookName");
+  HookName.clear();
 }
 
 /* === Cursor and border === */
@@ -184,7 +181,8 @@ void RestoreDisplayState() {
   if (current != SavedDisplay.Mode) {
     // Back to monochrome: the screen shown now moves into monochrome display memory, with its
     // colours mapped; setting the mode blanks the display, so it waits in a block meanwhile.
-    bool toMonochrome = SavedDisplay.Mode == kMonochromeMode && current != kMonochromeMode;
+    bool toMonochrome =
+        SavedDisplay.Mode == platform::kMonochromeMode && current != platform::kMonochromeMode;
     void* shown = nullptr;
     if (toMonochrome) {
       shown = AllocateOrStop(kPageRecordBytes, "display restoration");

@@ -1,5 +1,5 @@
 // What the screen/ sources share among themselves: cell addressing that never leaves a page,
-// the parts of the start-up, and the resets of each source's state.
+// and the resets of each source's state.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@ namespace screen {
 constexpr int kPageCols = 80;
 constexpr int kPageRows = 25;
 constexpr int kPageCells = kPageCols * kPageRows;
-constexpr std::size_t kMaxTextBytes = 255;  // texts longer than this are cut
 
 // Byte offset of cell (column, row) in Cells, counting cells as consecutive; -1 when the cell
 // lies outside the page's 2000 cells (row 0, column 0 of row 1, past column 80 of row 25).
@@ -28,10 +27,6 @@ inline void PutCell(ScreenPage& page, int column, int row, std::uint8_t characte
   page.Cells[at] = character;
   page.Cells[at + 1] = attribute;
 }
-
-// Parts of InitScreenLibrary, used nowhere else.
-void SaveDisplayState();
-void ReadVecSetting();
 
 // The start values of each source's state; ResetScreenState calls them all.
 void ResetPageState();

@@ -18,6 +18,7 @@ std::uint8_t LastRow = 1;                // row of the last text write
 
 namespace {
 
+constexpr std::size_t kMaxTextBytes = 255;      // texts longer than this are cut
 constexpr std::size_t kFreeBeforeStart = 4096;  // below this AllocatePages does nothing
 constexpr std::size_t kFreeBeforePage = 8192;   // below this no further page is taken
 constexpr char kLineBreak = 18;                 // styled text: back to the start column, next row
@@ -87,7 +88,7 @@ bool CheckPage(std::uint8_t page) {
   if (page < kPageCount && PageTable[page] != nullptr) return true;
   ShowPageErrorBox(page);
   platform::SoundBell();
-  keyboard::LastKeyCode = keyboard::ReadKeyCode();
+  keyboard::ReadKeyCode();
   return false;
 }
 

@@ -66,7 +66,7 @@ void RunClosing() {
   platform::Delay(kBeforePromptMs);
   WriteBlock(0, kPromptLeft);
   WriteBlock(0, kPromptRight);
-  keyboard::LastKeyCode = keyboard::ReadKeyCode();  // any key goes on, Esc included
+  keyboard::ReadKeyCode();  // any key goes on, Esc included
   WipeToUserScreen();
   LeaveTour();
 }

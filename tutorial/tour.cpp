@@ -9,8 +9,6 @@ namespace tutorial {
 
 namespace {
 
-constexpr std::uint8_t kEscCode = 133;
-
 // Shows a prepared page after the page break of the screen before it.
 void ShowAfterBreak(std::uint8_t page) {
   PageBreak();
@@ -20,8 +18,7 @@ void ShowAfterBreak(std::uint8_t page) {
 }  // namespace
 
 void PageBreak() {
-  keyboard::LastKeyCode = keyboard::ReadKeyCode();
-  if (keyboard::LastKeyCode == kEscCode) LeaveTour();
+  if (keyboard::ReadKeyCode() == keyboard::kEsc) LeaveTour();
 }
 
 void SkipMissingScreen() {
