@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "screen/page_picture.h"
 #include "screen/screen.h"
-#include "screen/test_machine.h"
+#include "test_support/page_picture.h"
+#include "test_support/screen_machine.h"
 
 using namespace platform;
 using namespace keyboard;
 using namespace screen;
+using namespace test_support;
 
 namespace {
 

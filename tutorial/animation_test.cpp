@@ -6,12 +6,13 @@
 
 #include "platform/memory.h"
 #include "screen/screen.h"
-#include "tutorial/tour_run.h"
+#include "test_support/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;
 using namespace screen;
 using namespace tutorial;
+using namespace test_support;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "tutorial/screen_image.h"
+#include "test_support/pictures.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    tutorial::ScreenImage image{};
+    test_support::ScreenImage image{};
     for (std::size_t n = 0; n < image.size(); ++n) image[n] = static_cast<std::uint8_t>(bytes[n]);
-    std::cout << "== " << argv[i] << "\n" << tutorial::ScreenPicture(image) << "\n";
+    std::cout << "== " << argv[i] << "\n" << test_support::ScreenPicture(image) << "\n";
   }
   return status;
 }

@@ -16,14 +16,15 @@
 #include "keyboard/keyboard.h"
 #include "platform/memory.h"
 #include "screen/screen.h"
-#include "tutorial/screen_image.h"
-#include "tutorial/tour_run.h"
+#include "test_support/pictures.h"
+#include "test_support/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;
 using namespace keyboard;
 using namespace screen;
 using namespace tutorial;
+using namespace test_support;
 
 namespace fs = std::filesystem;
 

@@ -23,6 +23,7 @@
 #include <deque>
 
 #include "platform/platform.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform {
 

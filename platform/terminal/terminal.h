@@ -72,11 +72,4 @@ struct KeyEvent {
 // modifier, key releases, F13 and up) give none.
 std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent>& events);
 
-/* === Terminfo === */
-
-// The colour count (0 when it has none) and the 24-bit colour flags (RGB, Tc) of a terminal
-// type; false (values untouched) when terminfo does not know it. Kept apart because <term.h>
-// defines macros.
-bool ReadTerminfo(const char* term, int& colours, bool& direct);
-
 }  // namespace platform::terminal

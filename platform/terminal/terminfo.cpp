@@ -2,7 +2,9 @@
 // libtinfo when the build has it, otherwise from what the terminal's name says.
 // <term.h> comes last: it defines macros (columns, lines, ...) that clash with ordinary names.
 // clang-format off
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo.h"
+
+#include <string_view>
 
 #if ORDTOUR_HAVE_TINFO
 #include <curses.h>

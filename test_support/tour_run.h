@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "tutorial/screen_image.h"
+#include "test_support/pictures.h"
 
-namespace tutorial {
+namespace test_support {
 
 struct KeyWait {
   ScreenImage display;    // what the user sees while the program waits
@@ -49,4 +49,4 @@ struct TourRun {
   void ExpectUserScreenBack() const;
 };
 
-}  // namespace tutorial
+}  // namespace test_support

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
-namespace screen {
+namespace test_support {
 
 // Resets platform, keyboard and library, then starts them as a program does. beforeLibrary runs
 // just before InitScreenLibrary (to install an exit handler of its own, say).
@@ -17,11 +17,11 @@ inline void StartScreenMachine(const platform::MemoryPlatformSetup& setup = {},
                                const std::function<void()>& beforeLibrary = {}) {
   platform::ResetMemoryPlatform(setup);
   keyboard::ResetKeyboardState();
-  ResetScreenState();
+  screen::ResetScreenState();
   platform::StartPlatform();
   keyboard::StartKeyboard();
   if (beforeLibrary) beforeLibrary();
-  InitScreenLibrary();
+  screen::InitScreenLibrary();
 }
 
 // Runs the code; returns the exit code it ended the program with, or -1 when it returned.
@@ -34,4 +34,4 @@ inline int ExitCodeOf(const std::function<void()>& code) {
   return -1;
 }
 
-}  // namespace screen
+}  // namespace test_support

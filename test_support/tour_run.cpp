@@ -1,5 +1,5 @@
 // Test support: runs the tour on the memory back end and records every key wait.
-#include "tutorial/tour_run.h"
+#include "test_support/tour_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 
-namespace tutorial {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,7 @@ void TourRun::Run() {
     frames.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs(), waits.size()});
   });
   try {
-    RunTour();
+    tutorial::RunTour();
   } catch (const platform::ProgramEnded& end) {
     exitCode = end.exitCode;
   } catch (const platform::KeysExhausted&) {
@@ -95,4 +95,4 @@ void TourRun::ExpectUserScreenBack() const {
   EXPECT_EQ(endLine, 7);
 }
 
-}  // namespace tutorial
+}  // namespace test_support
