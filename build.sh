@@ -5,7 +5,8 @@
 #                        test suite (warnings as errors, then again under AddressSanitizer and
 #                        UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
 #                        build without tests, then the Debian package and its checks)
-#   ./build.sh package   installs what the build needs, builds the Debian package in build-package/
+#   ./build.sh package   installs what the build and the packaging need, builds the Debian
+#                        package in build-package/
 #   ./build.sh           installs what the build needs and builds
 set -euo pipefail
 cd "$(dirname "$0")"

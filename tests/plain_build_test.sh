@@ -33,9 +33,10 @@ for package in "${hidden_packages[@]}"; do
 done
 echo "plain build: hiding $count files of ${hidden_packages[*]}"
 
+status=0
 unshare --mount bash -euo pipefail -c '
   hide=$1 work=$2 jobs=$3
-  mount -t overlay overlay -o "lowerdir=$hide:/usr" /usr
+  mount -t overlay overlay -o "lowerdir=$hide:/usr" /usr 2>/dev/null || exit 77
   for file in /usr/include/gtest/gtest.h /usr/include/vterm.h /usr/bin/tmux /usr/include/zlib.h \
       /usr/include/spng.h /usr/share/consolefonts/Uni2-VGA16.psf.gz; do
     [ ! -e "$file" ] || { echo "FAIL: $file is still there"; exit 1; }
@@ -66,4 +67,9 @@ unshare --mount bash -euo pipefail -c '
     [ -f "$work/prefix/$file" ] || { echo "FAIL: cmake --install did not install $file"; exit 1; }
   done
   echo "plain build: built and installed without the test packages; the installed programs run"
-' bash "$hide" "$work" "$(nproc 2>/dev/null || echo 2)"
+' bash "$hide" "$work" "$(nproc 2>/dev/null || echo 2)" || status=$?
+if [ "$status" = 77 ]; then
+  echo "plain build: skipped (no overlay mount here to hide the test packages with)"
+  exit 0
+fi
+exit "$status"
