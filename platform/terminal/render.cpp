@@ -8,7 +8,6 @@ namespace platform::terminal {
 
 namespace {
 
-
 // Nearest xterm 256-colour index of each VGA colour.
 constexpr std::array<std::uint8_t, 16> kXterm256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                                     240, 63, 83, 87, 203, 207, 227, 231};
@@ -202,77 +201,105 @@ const std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-std::string BuildUpdate(const Frame& next, const Frame* previous, const TerminalLook& look) {
-  if (previous != nullptr && previous->border != next.border) previous = nullptr;
-  std::string out;
-  Writer writer{look, out, false, Pen{}, false, 0, 0};
-  const int left = (look.columns - kScreenCols) / 2;
-  const int top = (look.rows - kScreenRows) / 2;
-  const Pen borderPen = BorderPen(next.border, look.tier);
-  auto cellLook = [&](const Frame& frame, int index) {
-    return LookOf(frame.cells[static_cast<std::size_t>(index) * 2],
-                  frame.cells[static_cast<std::size_t>(index) * 2 + 1], frame.blinkVisible,
-                  look.tier);
-  };
+namespace {
 
-  out += kSyncBegin;
-  const std::size_t emptySize = out.size();
-  if (previous == nullptr) {
-    for (int row = 0; row < look.rows; row++) {
-      writer.MoveTo(0, row);
-      int displayRow = row - top;
-      if (displayRow < 0 || displayRow >= kScreenRows) {
-        writer.Blanks(look.columns, borderPen);
-        continue;
-      }
-      if (left > 0) writer.Blanks(left, borderPen);
-      for (int col = 0; col < kScreenCols; col++) {
-        if (!writer.placeKnown) writer.MoveTo(left + col, row);
-        writer.Put(cellLook(next, displayRow * kScreenCols + col));
-      }
-      int right = look.columns - left - kScreenCols;
-      if (right > 0) {
-        writer.MoveTo(left + kScreenCols, row);
-        writer.Blanks(right, borderPen);
-      }
+// Where the 80x25 display stands on the terminal: centred.
+struct Placement {
+  int left;
+  int top;
+};
+
+Placement PlacementOf(const TerminalLook& look) {
+  return {(look.columns - kScreenCols) / 2, (look.rows - kScreenRows) / 2};
+}
+
+CellLook CellLookOf(const Frame& frame, int index, ColourTier tier) {
+  const std::size_t at = static_cast<std::size_t>(index) * 2;
+  return LookOf(frame.cells[at], frame.cells[at + 1], frame.blinkVisible, tier);
+}
+
+// Every row of the terminal: the border colour around the display, the display's cells.
+void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
+  const TerminalLook& look = writer.look;
+  const Pen borderPen = BorderPen(next.border, look.tier);
+  for (int row = 0; row < look.rows; row++) {
+    writer.MoveTo(0, row);
+    int displayRow = row - at.top;
+    if (displayRow < 0 || displayRow >= kScreenRows) {
+      writer.Blanks(look.columns, borderPen);
+      continue;
     }
-  } else {
-    for (int row = 0; row < kScreenRows; row++) {
-      for (int col = 0; col < kScreenCols; col++) {
-        int index = row * kScreenCols + col;
-        const std::size_t at = static_cast<std::size_t>(index) * 2;
-        const bool sameBytes =
-            next.cells[at] == previous->cells[at] && next.cells[at + 1] == previous->cells[at + 1];
-        const bool blinkChanged =
-            (next.cells[at + 1] & 0x80) && next.blinkVisible != previous->blinkVisible;
-        if (sameBytes && !blinkChanged) continue;
-        CellLook wanted = cellLook(next, index);
-        if (wanted == cellLook(*previous, index)) continue;
-        writer.MoveTo(left + col, top + row);
-        writer.Put(wanted);
-      }
+    if (at.left > 0) writer.Blanks(at.left, borderPen);
+    for (int col = 0; col < kScreenCols; col++) {
+      if (!writer.placeKnown) writer.MoveTo(at.left + col, row);
+      writer.Put(CellLookOf(next, displayRow * kScreenCols + col, look.tier));
+    }
+    int right = look.columns - at.left - kScreenCols;
+    if (right > 0) {
+      writer.MoveTo(at.left + kScreenCols, row);
+      writer.Blanks(right, borderPen);
     }
   }
+}
 
-  auto cursorShown = [](const Frame& frame) {
-    return frame.cursorVisible && frame.cursorColumn < kScreenCols && frame.cursorRow < kScreenRows;
-  };
-  const bool show = cursorShown(next);
-  const bool cellsSent = out.size() > emptySize;
-  const bool visibilityChanged = previous == nullptr || show != cursorShown(*previous);
+// The cells whose look differs from the previous frame's (bytes first: most cells are equal).
+void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous, Placement at) {
+  const ColourTier tier = writer.look.tier;
+  for (int row = 0; row < kScreenRows; row++) {
+    for (int col = 0; col < kScreenCols; col++) {
+      int index = row * kScreenCols + col;
+      const std::size_t cell = static_cast<std::size_t>(index) * 2;
+      const bool sameBytes = next.cells[cell] == previous.cells[cell] &&
+                             next.cells[cell + 1] == previous.cells[cell + 1];
+      const bool blinkChanged =
+          (next.cells[cell + 1] & 0x80) && next.blinkVisible != previous.blinkVisible;
+      if (sameBytes && !blinkChanged) continue;
+      CellLook wanted = CellLookOf(next, index, tier);
+      if (wanted == CellLookOf(previous, index, tier)) continue;
+      writer.MoveTo(at.left + col, at.top + row);
+      writer.Put(wanted);
+    }
+  }
+}
+
+bool CursorShown(const Frame& frame) {
+  return frame.cursorVisible && frame.cursorColumn < kScreenCols && frame.cursorRow < kScreenRows;
+}
+
+// The cursor's shape, place and visibility where they changed (previous nullptr: all of them).
+// False when nothing about the cursor needs sending.
+bool UpdateCursor(Writer& writer, const Frame& next, const Frame* previous, Placement at,
+                  bool cellsSent) {
+  const bool show = CursorShown(next);
+  const bool visibilityChanged = previous == nullptr || show != CursorShown(*previous);
   const bool shapeChanged = previous == nullptr || previous->cursorBlock != next.cursorBlock;
   const bool placeChanged = previous == nullptr || next.cursorColumn != previous->cursorColumn ||
                             next.cursorRow != previous->cursorRow;
-  if (!cellsSent && !visibilityChanged && !(show && (shapeChanged || placeChanged))) {
-    return std::string();
-  }
+  if (!cellsSent && !visibilityChanged && !(show && (shapeChanged || placeChanged))) return false;
   if (show) {
-    if (shapeChanged) out += next.cursorBlock ? "\x1b[1 q" : "\x1b[3 q";
+    if (shapeChanged) writer.out += next.cursorBlock ? "\x1b[1 q" : "\x1b[3 q";
     // Past the last column the terminal's cursor stays in that column.
-    writer.placeKnown = writer.placeKnown && writer.column < look.columns;
-    writer.MoveTo(left + next.cursorColumn, top + next.cursorRow);
+    writer.placeKnown = writer.placeKnown && writer.column < writer.look.columns;
+    writer.MoveTo(at.left + next.cursorColumn, at.top + next.cursorRow);
   }
-  if (visibilityChanged) out += show ? "\x1b[?25h" : "\x1b[?25l";
+  if (visibilityChanged) writer.out += show ? "\x1b[?25h" : "\x1b[?25l";
+  return true;
+}
+
+}  // namespace
+
+std::string BuildUpdate(const Frame& next, const Frame* previous, const TerminalLook& look) {
+  if (previous != nullptr && previous->border != next.border) previous = nullptr;
+  std::string out(kSyncBegin);
+  Writer writer{look, out, false, Pen{}, false, 0, 0};
+  const Placement at = PlacementOf(look);
+  if (previous == nullptr) {
+    DrawWholeScreen(writer, next, at);
+  } else {
+    DrawChangedCells(writer, next, *previous, at);
+  }
+  const bool cellsSent = out.size() > kSyncBegin.size();
+  if (!UpdateCursor(writer, next, previous, at, cellsSent)) return std::string();
   out += kSyncEnd;
   return out;
 }
