@@ -3,6 +3,7 @@
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
@@ -10,9 +11,6 @@ namespace tutorial {
 
 namespace {
 
-constexpr std::uint8_t kPanel = 3;
-constexpr std::uint8_t kEmblem = 5;
-constexpr std::uint8_t kBand = 0x53;
 constexpr unsigned kBeforeRiseMs = 750;  // screen 20 stands still before the band rises
 constexpr unsigned kRowStepMs = 15;      // each row of the rising band and of the wipe
 constexpr unsigned kBeforePromptMs = 25;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/screen.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
@@ -13,9 +14,6 @@ namespace tutorial {
 
 namespace {
 
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kCyan = 3;
-constexpr std::uint8_t kDot = 249;
 constexpr std::uint8_t kLeaderEnd = 27;  // the dot leaders after a key run up to this column
 
 constexpr TextBlock kTitle{81, 2, 2,

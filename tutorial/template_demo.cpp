@@ -2,6 +2,7 @@
 // template-editor picture with its two lessons (screens 6 and 7) and the two review screens
 // (18 and 19).
 #include "screen/screen.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
@@ -9,10 +10,6 @@ namespace tutorial {
 
 namespace {
 
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kShade = 177;  // the texture of blank cells
 constexpr std::uint8_t kArrow = 24;
 
 /* --- The template-editor picture --- */

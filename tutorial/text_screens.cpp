@@ -8,16 +8,13 @@
 #include <span>
 
 #include "screen/screen.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
 namespace tutorial {
 
 namespace {
-
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kShade = 177;  // the texture of blank cells
 
 // How the page is prepared before the text and what becomes of its blanks afterwards.
 enum class Backdrop {

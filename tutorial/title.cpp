@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
@@ -11,12 +12,7 @@ namespace tutorial {
 
 namespace {
 
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kPanel = 3;     // cyan: the panel's bars and frame
-constexpr std::uint8_t kEmblem = 5;    // magenta
-constexpr std::uint8_t kBand = 0x53;   // cyan bars on a magenta background
-constexpr std::uint8_t kWindow = 15;   // the emblem window's blanks
-constexpr std::uint8_t kDot = 249;     // small centred dot
+constexpr std::uint8_t kWindow = kWhite;  // the emblem window's blanks
 constexpr std::uint8_t kBar = 186;     // vertical double bar
 constexpr std::uint8_t kBlock = 219;   // full block
 constexpr unsigned kTitleStepMs = 10;  // each step of the title scrolling into its box
