@@ -6,9 +6,11 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/screen.h"
 #include "test_support/tour_run.h"
+#include "tutorial/styled_text.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;
@@ -19,6 +21,7 @@ using namespace test_support;
 namespace {
 
 constexpr std::uint8_t kBand = 0x53;
+constexpr std::uint8_t kShade = 177;  // the texture of blank cells
 
 struct Cell {
   const char* name;
@@ -300,8 +303,68 @@ TEST(ScreensTest, DecisiveCellsOfEveryScreen) {
   }
 }
 
-// The texts that stand exactly as given, where they stand (texture and empty cells read as
-// blanks).
+// The characters a row of the display shows from a column on, as many as the text has;
+// texture and empty cells read as blanks.
+std::string ShownAt(const ScreenImage& shown, int column, int row, std::size_t length) {
+  std::string found;
+  for (std::size_t i = 0; i < length && column + i <= 80; ++i) {
+    std::size_t cell = static_cast<std::size_t>((row - 1) * 80 + column - 1 + i) * 2;
+    found += shown[cell] == kShade || shown[cell] == 0 ? ' ' : static_cast<char>(shown[cell]);
+  }
+  return found;
+}
+
+// The lines a block of styled text shows: its attribute bytes gone, '~' as the apostrophe it
+// shows as.
+std::vector<std::string> ShownLines(const TextBlock& block) {
+  std::vector<std::string> lines(1);
+  for (char c : block.text) {
+    if (c == '\022') {
+      lines.emplace_back();
+    } else if (static_cast<unsigned char>(c) > 15) {
+      lines.back() += c == '~' ? '\'' : c;
+    }
+  }
+  return lines;
+}
+
+// Every line of every block of the text screens and of the welcome screen stands where its
+// block puts it, whole, on the screen's display.
+TEST(ScreensTest, EveryTextOfItsTableStandsWhereTheTablePutsIt) {
+  TourRun run;
+  run.Start();
+  PushKeys(std::string(20, ' '));
+  run.Run();
+  ASSERT_EQ(run.waits.size(), 20u);
+
+  struct Placed {
+    int screen;
+    const TextBlock* block;
+    int rowsUp;        // the block is shown this many rows above where it was written
+    int coveredFirst;  // its first characters are covered (by the title box's side)
+  };
+  std::vector<Placed> placed = {
+      {1, &TitleLine(), 4, 1}, {1, &MakersNotice(), 0, 0}, {1, &WelcomeText(), 0, 0}};
+  for (int screen : {2, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
+    ASSERT_FALSE(TextScreenBlocks(screen).empty()) << "text screen " << screen;
+    for (const TextBlock& block : TextScreenBlocks(screen))
+      placed.push_back({screen, &block, 0, 0});
+  }
+  for (const Placed& p : placed) {
+    const std::vector<std::string> lines = ShownLines(*p.block);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int column = p.block->column + p.coveredFirst;
+      const int row = p.block->row + static_cast<int>(i) - p.rowsUp;
+      const std::string line = lines[i].substr(static_cast<std::size_t>(p.coveredFirst));
+      SCOPED_TRACE("screen " + std::to_string(p.screen) + " at (" + std::to_string(column) + "," +
+                   std::to_string(row) + "): " + line);
+      EXPECT_EQ(ShownAt(run.waits[p.screen - 1].display, column, row, line.size()), line);
+    }
+  }
+}
+
+// The texts of the template lesson and the closing, that stand exactly as given where they
+// stand.
 struct QuotedText {
   int screen;
   int column;
@@ -310,19 +373,6 @@ struct QuotedText {
 };
 
 const QuotedText kQuotedTexts[] = {
-    {1, 20, 2, "AN INTRODUCTION TO THE Varnix PROGRAM"},
-    {1, 19, 12, "THIS PROGRAM DESCRIBES THE OPTIONS WHICH"},
-    {1, 19, 13, "THE SORT PROGRAM ORD.EXE PROVIDES.  PRESS"},
-    {1, 19, 14, "Esc WHENEVER YOU WISH TO EXIT.  PRESS ANY"},
-    {1, 19, 15, "OTHER KEY TO CONTINUE WITH THIS PROGRAM."},
-    {2, 11, 4, "THE Varnix PROGRAM, ORD.EXE, IS A GENERAL TEXT-FILE"},
-    {2, 11, 9, "THE OPTIONS ARE:"},
-    {2, 22, 11, "SORT       \376 SORT THE LINES OF THE FILE"},
-    {2, 22, 12, "REARRANGE  \376 REARRANGE EACH LINE OF THE FILE"},
-    {2, 22, 13, "DELETE     \376 DELETE PORTIONS OF EACH LINE"},
-    {3, 11, 3, "IF YOU SELECT THE SORT OPTION, A SORT TEMPLATE EDITING"},
-    {3, 11, 4, "DISPLAY WILL APPEAR."},
-    {3, 11, 5, "AS FOLLOWS:"},
     {4, 7, 17, "FOR OUR SORT TO WORK, THE LINE HAS TO LOOK LIKE THIS TO THE"},
     {4, 7, 18, "SORT ROUTINE:         (SPACES ARE NOT REQUIRED)"},
     {4, 7, 20, "YEAR MONTH DAY HOUR MIN SEC NAME"},
@@ -336,40 +386,6 @@ const QuotedText kQuotedTexts[] = {
     {6, 3, 10, "(PRESS PgUp/PgDn TO VIEW OTHER LINES IN FILE)"},
     {6, 4, 7, "05   10   15   20   25   30   35   40   45   50   55   60   65   70   75"},
     {7, 7, 24, "THE TavoCursor..."},
-    {10, 11, 6, "WHEN THE SORT OPTION IS SELECTED, SEVERAL SORT PARAMETERS WILL"},
-    {10, 11, 7, "BE ASKED FOR:"},
-    {10, 15, 9, "IGNORE CASE"},
-    {10, 33, 9, "\376 CONVERT TO UPPERCASE BEFORE SORTING FILE"},
-    {10, 15, 10, "REMOVE BLANKS"},
-    {10, 33, 10, "\376 REMOVE MULTIPLE BLANKS ONLY, NONE, OR ALL"},
-    {10, 15, 11, "SORT ORDER"},
-    {10, 33, 11, "\376 SORT INTO INCREASING OR DECREASING ORDER"},
-    {10, 15, 12, "REARRANGE"},
-    {10, 33, 12, "\376 REARRANGE EACH LINE OF THE OUTPUT FILE"},
-    {10, 15, 13, "TRAILING BLANKS"},
-    {10, 33, 13, "\376 REMOVE EXTRA BLANKS AT THE ENDS OF LINES"},
-    {12, 11, 17, "IF YOU PRESS Esc, WATCH OUT!"},
-    {12, 45, 17, "WILL ABORT IMMEDIATELY"},
-    {13, 23, 8, "\"ORD filename.ext\""},
-    {13, 11, 18, "(/S = SAVE)"},
-    {14, 11, 7, "INC\371\371>> INCREASING SORT ORDER"},
-    {14, 11, 8, "DEL\371\371>> DELETE OPTION SELECTED"},
-    {14, 11, 9, "DEF\371\371>> DEFINED TEMPLATE PRESENT"},
-    {14, 11, 10, "REA\371\371>> REARRANGE OPTION SELECTED"},
-    {14, 11, 11, "ORD\371\371>> SORT OPTION SELECTED"},
-    {14, 11, 12, "STR..>> STRIP TRAILING ENABLED"},
-    {14, 11, 13, "NEW\371\371>> NEW TEMPLATE ENABLED"},
-    {14, 11, 14, "USE\371\371>> USE SORT TEMPLATE FOR REARRANGEMENT"},
-    {14, 11, 15, "CAS\371\371>> CASE TRANSFORMATION (LOWER TO UPPER)"},
-    {14, 11, 16, "IGN\371\371>> IGNORE BLANKS"},
-    {14, 11, 17, "REM\371\371>> REMOVE MULTIPLE BLANKS"},
-    {14, 15, 20, "0=NONE  1=SINGLE  2=MULTIPLE"},
-    {14, 11, 22, "RMBLSTR\371\371>> LENGTH OF BLANK FLAG STRING"},
-    {14, 11, 23, "STG......>> STRING TAGS ALREADY DEFINED"},
-    {14, 11, 24, "OVW\371\371\371\371\371\371>> OVERWRITING INPUT FILE ENABLED"},
-    {15, 10, 10, "It is NOT recommended that you attempt to circumvent this!"},
-    {17, 11, 5, "BEFORE YOU RETURN TO DOS, TAKE A FEW MOMENTS TO REVIEW THE"},
-    {17, 11, 6, "PRINCIPLES OF TEMPLATE CREATION..."},
     {18, 3, 14, "SORT TEMPLATE EDITING PROCEDURE:"},
     {18, 3, 16, "3 LINES OF THE INPUT FILE TO BE SORTED ARE DISPLAYED."},
     {20, 2, 1, "PRESS ANY KEY"},
@@ -386,14 +402,7 @@ TEST(ScreensTest, QuotedTextsStandExactlyWhereTheyBelong) {
   for (const QuotedText& q : kQuotedTexts) {
     SCOPED_TRACE("screen " + std::to_string(q.screen) + " at (" + std::to_string(q.column) + "," +
                  std::to_string(q.row) + ")");
-    const ScreenImage& shown = run.waits[q.screen - 1].display;
-    std::string found;
-    for (std::size_t i = 0; i < q.text.size(); ++i) {
-      std::size_t cell = static_cast<std::size_t>((q.row - 1) * 80 + q.column - 1 + i) * 2;
-      char c = static_cast<char>(shown[cell]);
-      found += shown[cell] == 177 || shown[cell] == 0 ? ' ' : c;
-    }
-    EXPECT_EQ(found, q.text);
+    EXPECT_EQ(ShownAt(run.waits[q.screen - 1].display, q.column, q.row, q.text.size()), q.text);
   }
 }
 

@@ -82,4 +82,14 @@ inline void WriteBlock(std::uint8_t page, const TextBlock& block) {
   screen::WriteStyled(block.column, block.row, page, block.text);
 }
 
+/* === The texts of the screens, as the checks of what each screen shows read them === */
+
+// The blocks of text screen n (2, 3 or 9-17) in the order they are written; none for others.
+std::span<const TextBlock> TextScreenBlocks(int screen);
+// The title line as written on the title page (the title sequence shows it four rows higher,
+// in the title box), the maker's notice, and the welcome box's text.
+const TextBlock& TitleLine();
+const TextBlock& MakersNotice();
+const TextBlock& WelcomeText();
+
 }  // namespace tutorial

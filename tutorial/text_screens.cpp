@@ -344,6 +344,13 @@ void PrepareBackdrop(Backdrop backdrop) {
 
 }  // namespace
 
+std::span<const TextBlock> TextScreenBlocks(int screen) {
+  for (const TextScreen& page : kTextScreens) {
+    if (page.number == screen) return page.blocks;
+  }
+  return {};
+}
+
 void DrawTextScreen(int screen) {
   for (const TextScreen& page : kTextScreens) {
     if (page.number != screen) continue;

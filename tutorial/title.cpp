@@ -185,6 +185,18 @@ void ScrollTitleIn() {
 
 }  // namespace
 
+const TextBlock& TitleLine() {
+  return kTitleText;
+}
+
+const TextBlock& MakersNotice() {
+  return kMakersNotice;
+}
+
+const TextBlock& WelcomeText() {
+  return kWelcomeText;
+}
+
 void DrawTitleSequence() {
   screen::SetFrame("D");
   DrawBackdrop();
