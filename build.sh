@@ -7,6 +7,8 @@
 #                        build without tests, then the Debian package and its checks)
 #   ./build.sh package   installs what the build and the packaging need, builds the Debian
 #                        package in build-package/
+#   ./build.sh web       installs what the web page needs and builds it into build-web/
+#   ./build.sh web serve the same, then serves it on http://127.0.0.1:8000/
 #   ./build.sh           installs what the build needs and builds
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,7 +21,8 @@ build_packages=(cmake g++ make libncurses-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd
   console-setup-linux zlib1g-dev libspng-dev)
-web_packages=()
+web_packages=(emscripten console-setup-linux zlib1g-dev)
+browser_test_packages=(chromium chromium-driver python3-selenium)  # the page's test
 
 install_missing() {  # package...
   local missing=()
@@ -76,6 +79,24 @@ plain_testing_option() {
   [ -f build/CMakeCache.txt ] || echo -DBUILD_TESTING=OFF
 }
 
+# The web page in build-web/: the tools the build runs (the font converter, the key summary)
+# built natively in build-web/host, then the page with emscripten in build-web/wasm. Debian's
+# emcc needs its JavaScript modules from /usr/share/nodejs; emcmake's own choice of emulator
+# (node --experimental-wasm-threads) is one that today's node refuses.
+build_web() {
+  export NODE_PATH=/usr/share/nodejs
+  cmake -S . -B build-web/host -DBUILD_TESTING=OFF -DBUILD_VGA=ON >/dev/null
+  cmake --build build-web/host -j "$jobs" --target make_vga_font make_key_summary
+  emcmake cmake -S . -B build-web/wasm -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DORDTOUR_HOST_BUILD="$PWD/build-web/host" \
+    -DORDTOUR_PAGE_DIR="$PWD/build-web" \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
+  cmake --build build-web/wasm -j "$jobs" --target ordtour_web
+  echo "The tour's page: build-web/index.html (with ordtour.js and ordtour.wasm; serve it over"
+  echo "HTTP, e.g. ./build.sh web serve), and build-web/ordtour-single.html, one file that opens"
+  echo "from disk."
+}
+
 # The Debian package: a build without tests, with Debian's build flags, installed below /usr.
 build_package() (
   export CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -100,9 +121,11 @@ case "${1:-build}" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
-      "${web_packages[@]}"
+      "${web_packages[@]}" "${browser_test_packages[@]}"
     fuzzer_runtime_present || install_missing "$(clang_runtime_package)"
-    configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+    build_web
+    configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
+      -DORDTOUR_WEB_PAGE_DIR="$PWD/build-web"
     ctest --test-dir build --output-on-failure -j "$jobs"
     configure_and_build build-asan -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON -DBUILD_TESTING=ON
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
@@ -111,6 +134,14 @@ case "${1:-build}" in
     build_package
     tests/package_test.sh "build-package/ordtour_$(package_version)_$(dpkg --print-architecture).deb" \
       "$(package_version)"
+    ;;
+  web)
+    install_missing "${build_packages[@]}" "${web_packages[@]}"
+    build_web
+    if [ "${2:-}" = serve ]; then
+      echo "Serving build-web/ on http://127.0.0.1:8000/ (Ctrl-C stops it)"
+      exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
+    fi
     ;;
   package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"
@@ -121,7 +152,7 @@ case "${1:-build}" in
     configure_and_build build $(plain_testing_option)
     ;;
   *)
-    echo "usage: ./build.sh [tour|test|package]" >&2
+    echo "usage: ./build.sh [tour|test|package|web [serve]]" >&2
     exit 2
     ;;
 esac

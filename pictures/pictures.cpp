@@ -98,8 +98,9 @@ void AppendLzw(std::string& out, const std::vector<std::uint8_t>& indices) {
 
 }  // namespace
 
-Picture DrawCells(const std::uint8_t* cells) {
+Picture DrawCells(const std::uint8_t* cells, bool monochrome) {
   vga::Screen screen;
+  screen.monochrome = monochrome;
   std::memcpy(screen.cells.data(), cells, platform::kScreenBytes);
   screen.cursorStart = 0x20;
   Picture picture(vga::kPixels);

@@ -16,8 +16,9 @@ namespace vga = platform::vga;
 // A whole display drawn: vga::kPixels colour indices 0-15.
 using Picture = std::vector<std::uint8_t>;
 
-// The display as the VGA look draws it (colour, both halves of blinking shown, no cursor).
-Picture DrawCells(const std::uint8_t* cells);
+// The display as the VGA look draws it (blinking characters shown, no cursor), in colour or
+// with the monochrome look.
+Picture DrawCells(const std::uint8_t* cells, bool monochrome = false);
 
 // The picture as a PNG file's bytes (16-colour palette, 4 bits a pixel).
 std::string EncodePng(const Picture& picture);

@@ -4,6 +4,8 @@
 // web page's test.
 //   tour_record pictures DIR   writes DIR/screen01.png ... screen20.png and DIR/title.gif
 //   tour_record check DIR      exit code 1, naming each picture in DIR that differs or is missing
+//   tour_record draw IMG PNG [monochrome]
+//                              draws the cells of a screen image file as the VGA look shows them
 //   tour_record sequence FILE  writes the record: per frame a kind byte ('D' a delay, 'W' a key
 //                              wait), the delay in milliseconds (4 bytes, little-endian; 0 for a
 //                              key wait) and the 4000 bytes of the display's cells
@@ -114,12 +116,30 @@ bool SamePicture(const std::string& name, const std::string& drawn, const std::s
   return a && b && width == committedWidth && height == committedHeight && *a == *b;
 }
 
+// The draw mode: one screen image file as a picture.
+int DrawImage(const std::string& imagePath, const std::string& pngPath, bool monochrome) {
+  std::string cells;
+  if (!ReadFile(imagePath, cells) || cells.size() < kScreenBytes) {
+    std::cerr << "tour_record: " << imagePath << " is no screen image\n";
+    return 1;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells.data());
+  if (WriteFile(pngPath, pictures::EncodePng(pictures::DrawCells(bytes, monochrome)))) return 0;
+  std::cerr << "tour_record: cannot write " << pngPath << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && argc <= 5 && std::string(argv[1]) == "draw") {
+    const bool monochrome = argc == 5 && std::string(argv[4]) == "monochrome";
+    if (argc == 4 || monochrome) return DrawImage(argv[2], argv[3], monochrome);
+  }
   const std::string mode = argc == 3 ? argv[1] : "";
   if (mode != "pictures" && mode != "check" && mode != "sequence") {
-    std::cerr << "usage: tour_record pictures|check DIR, or tour_record sequence FILE\n";
+    std::cerr << "usage: tour_record pictures|check DIR, tour_record sequence FILE, or\n"
+                 "       tour_record draw IMG PNG [monochrome]\n";
     return 2;
   }
   const std::vector<Presented> record = RecordTour();

@@ -1,0 +1,179 @@
+// The page side of the web back end: runs the program (createOrdtour, from the emscripten
+// build) in the canvas, gives it keys and sleeps, scales the canvas by whole multiples of device
+// pixels, and offers to start again when the program has ended.
+//
+// The test hook, window.ordtour (read it, do not change it):
+//   state       'loading', 'running', 'waiting' (for a key) or 'ended'
+//   waits       how many key waits this run has had
+//   cells       the 4000 bytes of cells last shown (character, attribute, row-major)
+//   frames      one entry per frame shown: 'D' (a delay), 'W' (a key wait) or 'E' (the end),
+//               then the FNV-1a hash of its cells as 8 hex digits
+//   monochrome  the page shows the monochrome look (the NO_COLOR setting)
+//   exitCode    the program's exit code once it has ended
+'use strict';
+
+(() => {
+  const kWidth = 720;
+  const kHeight = 400;
+  const kKeyBuffer = 16;   // keys typed ahead, as the PC's keyboard buffer holds them
+  const kNoKey = -1;
+  const kFrameKinds = ['', 'D', 'W', 'E'];  // by the back end's present kind; 0 is a redraw
+
+  const canvas = document.getElementById('display');
+  const context = canvas.getContext('2d', {alpha: false});
+  const status = document.getElementById('status');
+  const settings = new URLSearchParams(window.location.search);
+  const hook = window.ordtour = {
+    state: 'loading', waits: 0, cells: new Uint8Array(4000), frames: [],
+    monochrome: (settings.get('NO_COLOR') || '') !== '', exitCode: null,
+  };
+
+  let program = null;  // the running program's module
+  let keys = [];       // packed keystrokes typed ahead
+  let wake = null;     // gives a key to the program's key wait
+  let audio = null;    // for the bell, made at the first key
+  const encoder = new TextEncoder();
+
+  function Hash(bytes) {
+    let hash = 0x811C9DC5;
+    for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+    return hash.toString(16).padStart(8, '0');
+  }
+
+  function Say(text, withRestart) {
+    status.textContent = text;
+    if (!withRestart) return;
+    const button = document.createElement('button');
+    button.textContent = 'Start again';
+    button.addEventListener('click', Start);
+    status.append(' ', button);
+  }
+
+  // The largest whole number of device pixels per canvas pixel that fits the window, so that
+  // every canvas pixel covers the same square of device pixels and stays sharp.
+  function Fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = status.getBoundingClientRect().height + 16;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
+                                                  (window.innerHeight - room) * ratio / kHeight)));
+    canvas.style.width = `${kWidth * scale / ratio}px`;
+    canvas.style.height = `${kHeight * scale / ratio}px`;
+  }
+
+  // What the back end calls (platform/web/web.cpp).
+  const backEnd = {
+    show(rgba, cells, kind) {
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), kWidth, kHeight), 0, 0);
+      hook.cells = cells.slice();
+      if (kind === 0) return;
+      hook.frames.push(kFrameKinds[kind] + Hash(cells));
+      if (kind === 2) {
+        hook.waits++;
+        hook.state = 'waiting';
+      }
+    },
+    wait(ms, takeKey) {
+      if (takeKey && keys.length > 0) return Promise.resolve(Taken(keys.shift()));
+      return new Promise((resolve) => {
+        const timer = ms >= 0 ? setTimeout(() => {
+          wake = null;
+          resolve(kNoKey);
+        }, ms) : null;
+        if (!takeKey) return;
+        wake = (key) => {
+          clearTimeout(timer);
+          wake = null;
+          resolve(Taken(key));
+        };
+      });
+    },
+    setting(name) {
+      return settings.get(name) || '';
+    },
+    bell() {
+      if (audio === null) return;
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.frequency.value = 800;
+      gain.gain.value = 0.05;
+      tone.connect(gain).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.12);
+    },
+    ended(exitCode) {
+      hook.state = 'ended';
+      hook.exitCode = exitCode;
+      keys = [];
+      wake = null;
+      Say('The tour has ended.', true);
+    },
+  };
+
+  function Taken(key) {
+    hook.state = 'running';
+    return key;
+  }
+
+  function Modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.ctrlKey ? 4 : 0) |
+        (event.getModifierState('CapsLock') ? 64 : 0) |
+        (event.getModifierState('NumLock') ? 128 : 0);
+  }
+
+  // The event's keystroke, through the PC keyboard's table in the program: its key and code
+  // values go into the program's buffer, then a plain call (no arguments the runtime converts)
+  // asks for the keystroke, which is safe while the program sleeps.
+  function KeyOf(event) {
+    const start = program._OrdtourKeyText();
+    const text = program.HEAPU8.subarray(start, start + 64);
+    const key = encoder.encodeInto(event.key, text);
+    if (key.read < event.key.length) return kNoKey;
+    const code = encoder.encodeInto(event.code, text.subarray(key.written));
+    if (code.read < event.code.length) return kNoKey;
+    return program._OrdtourKeyOf(key.written, code.written, Modifiers(event));
+  }
+
+  function OnKeyDown(event) {
+    if (program === null || hook.state === 'ended' || event.metaKey) return;
+    const key = KeyOf(event);
+    if (key === kNoKey) return;
+    event.preventDefault();
+    if (audio === null && window.AudioContext) audio = new AudioContext();
+    if (wake !== null) {
+      wake(key);
+    } else if (keys.length < kKeyBuffer) {
+      keys.push(key);
+    }
+  }
+
+  function Start() {
+    keys = [];
+    wake = null;
+    hook.state = 'running';
+    hook.waits = 0;
+    hook.frames = [];
+    hook.exitCode = null;
+    Say('Esc leaves the tour; any other key goes on.', false);
+    canvas.focus();
+    program = null;
+    window.createOrdtour({ordtourPage: backEnd}).then((module) => {
+      program = module;
+    });
+  }
+
+  canvas.addEventListener('keydown', OnKeyDown);
+  canvas.addEventListener('blur', () => {
+    if (hook.state !== 'ended') Say('Click the display to go on with the keyboard.', false);
+  });
+  canvas.addEventListener('focus', () => {
+    if (hook.state !== 'ended') Say('Esc leaves the tour; any other key goes on.', false);
+  });
+  document.addEventListener('click', (event) => {
+    if (event.target.tagName !== 'BUTTON') canvas.focus();
+  });
+  window.addEventListener('resize', Fit);
+  window.addEventListener('load', () => {
+    Fit();
+    Start();
+  });
+})();

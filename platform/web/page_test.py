@@ -1,0 +1,363 @@
+#!/usr/bin/python3
+"""The tour's web page in headless Chromium, driven with real key events through Selenium.
+
+Checks, in one browser: the whole tour over HTTP, its display at each of the 20 key waits
+against the memory back end's golden images, one screen's canvas (and a screenshot of it) against
+the native rasteriser's picture of the same cells, every frame the page presented against the
+memory back end's record, the end (a black screen and an offer to start again); a second run
+after "Start again" left with Esc at a page break; the monochrome look with ?NO_COLOR=1; and
+the single-file page opened from disk.
+
+  page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM [--keep DIR]
+
+The HTTP server runs in this process on a free port; Chromium and chromedriver are Debian's,
+started here and ended here by their process ids on every path.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+WIDTH, HEIGHT = 720, 400
+SCREENS = 20
+BLANK_CELLS = bytes([32, 7] * 2000)  # the display before the tour began
+MONOCHROME_COLOURS = {(0, 0, 0), (0xAA, 0xAA, 0xAA), (0xFF, 0xFF, 0xFF)}
+# One key for each wait: every kind of key goes on, Esc too at the closing prompt.
+TOUR_KEYS = [' ', Keys.ENTER, 'a', Keys.ARROW_DOWN, Keys.F1, 'Q', Keys.PAGE_DOWN, '1',
+             Keys.TAB, Keys.F12, 'z', Keys.ARROW_LEFT, Keys.HOME, '!', Keys.BACKSPACE, 'M',
+             Keys.INSERT, Keys.F5, '7', Keys.ESCAPE]
+PICTURE_SCREEN = 3  # a screen without blinking cells, compared as pixels
+
+
+class Failure(Exception):
+    pass
+
+
+def Check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def Fnv1a(data):
+    value = 0x811C9DC5
+    for byte in data:
+        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return f'{value:08x}'
+
+
+def DecodePng(data):
+    """RGB triples of a PNG (8-bit RGB or RGBA, or indexed at 1-8 bits), with its size."""
+    Check(data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG')
+    at, chunks, palette, compressed = 8, {}, [], b''
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b'IHDR':
+            chunks['IHDR'] = struct.unpack('>IIBBBBB', body)
+        elif kind == b'PLTE':
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b'IDAT':
+            compressed += body
+    width, height, depth, colour, _, _, interlace = chunks['IHDR']
+    Check(interlace == 0, 'interlaced PNG')
+    channels = {2: 3, 3: 1, 6: 4}[colour]
+    bits = depth * channels
+    stride = (width * bits + 7) // 8
+    step = max(1, bits // 8)
+    raw = zlib.decompress(compressed)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    pixels = []
+    for line in rows:
+        if colour == 3:
+            per_byte = 8 // depth
+            for x in range(width):
+                byte = line[x // per_byte]
+                index = (byte >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                pixels.append(palette[index])
+        else:
+            pixels.extend(tuple(line[x * channels:x * channels + 3]) for x in range(width))
+    return width, height, pixels
+
+
+def RgbOfRgba(rgba):
+    return [tuple(rgba[i:i + 3]) for i in range(0, len(rgba), 4)]
+
+
+class Page:
+    """The browser and what the page's hook (window.ordtour) shows."""
+
+    def __init__(self, driver):
+        self.driver = driver
+
+    def Hook(self, name):
+        return self.driver.execute_script(f'return window.ordtour && window.ordtour.{name};')
+
+    def Cells(self):
+        text = self.driver.execute_script(
+            'return btoa(String.fromCharCode.apply(null, window.ordtour.cells));')
+        return base64.b64decode(text)
+
+    def CanvasPixels(self):
+        text = self.driver.execute_script('''
+            const canvas = document.getElementById('display');
+            const data = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
+            let text = '';
+            for (let i = 0; i < data.length; i += 0x8000)
+              text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+            return btoa(text);''')
+        return RgbOfRgba(base64.b64decode(text))
+
+    def AwaitState(self, state, waits=None, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            now = self.driver.execute_script(
+                'return window.ordtour ? [window.ordtour.state, window.ordtour.waits] : null;')
+            if now and now[0] == state and (waits is None or now[1] == waits):
+                return
+            time.sleep(0.01)
+        raise Failure(f'the page did not reach {state!r} (waits {waits}) in {timeout} s: {now}')
+
+    def Press(self, key):
+        ActionChains(self.driver).send_keys(key).perform()
+
+
+def NativePicture(tour_record, cells, monochrome, work):
+    cells_file = os.path.join(work, 'cells.img')
+    png_file = os.path.join(work, 'cells.png')
+    with open(cells_file, 'wb') as out:
+        out.write(cells)
+    command = [tour_record, 'draw', cells_file, png_file] + (['monochrome'] if monochrome else [])
+    subprocess.run(command, check=True)
+    with open(png_file, 'rb') as picture:
+        width, height, pixels = DecodePng(picture.read())
+    Check((width, height) == (WIDTH, HEIGHT), f'the native picture is {width}x{height}')
+    return pixels
+
+
+def NativeSequence(tour_record, work):
+    path = os.path.join(work, 'sequence.bin')
+    subprocess.run([tour_record, 'sequence', path], check=True)
+    with open(path, 'rb') as record:
+        data = record.read()
+    frames = []
+    for at in range(0, len(data), 4005):
+        frames.append(chr(data[at]) + Fnv1a(data[at + 5:at + 4005]))
+    return frames
+
+
+def Golden(args, screen):
+    path = args.key_summary if screen == 8 else os.path.join(args.goldens, f'screen{screen:02d}.img')
+    with open(path, 'rb') as image:
+        return image.read()[:4000]
+
+
+def ExpectCells(shown, expected, what):
+    if shown == expected:
+        return
+    differing = [i // 2 for i in range(4000) if shown[i] != expected[i]]
+    cell = differing[0]
+    raise Failure(f'{what}: {len(set(differing))} cells differ, the first at column '
+                  f'{cell % 80 + 1}, row {cell // 80 + 1}')
+
+
+def ComparePixels(shown, expected, what):
+    Check(len(shown) == len(expected), f'{what}: {len(shown)} pixels, not {len(expected)}')
+    for i, (a, b) in enumerate(zip(shown, expected)):
+        if a != b:
+            raise Failure(f'{what}: pixel {i % WIDTH},{i // WIDTH} is {a}, not {b}')
+
+
+def WholeTour(page, args, work):
+    page.driver.get(f'{args.base_url}/index.html')
+    for screen in range(1, SCREENS + 1):
+        page.AwaitState('waiting', screen)
+        ExpectCells(page.Cells(), Golden(args, screen), f'screen {screen} at its key wait')
+        if screen == PICTURE_SCREEN:
+            canvas = page.CanvasPixels()
+            ComparePixels(canvas, NativePicture(args.tour_record, page.Cells(), False, work),
+                          f'the canvas of screen {screen}')
+            shot = page.driver.find_element(By.ID, 'display').screenshot_as_png
+            if args.keep:
+                with open(os.path.join(args.keep, f'screen{screen:02d}-browser.png'), 'wb') as out:
+                    out.write(shot)
+            width, height, pixels = DecodePng(shot)
+            Check((width, height) == (WIDTH, HEIGHT), f'the screenshot is {width}x{height}')
+            ComparePixels(pixels, canvas, f'the screenshot of screen {screen}')
+        page.Press(TOUR_KEYS[screen - 1])
+    page.AwaitState('ended')
+    Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
+    ExpectCells(page.Cells(), BLANK_CELLS, 'the display after the end')
+    Check(set(page.CanvasPixels()) == {(0, 0, 0)}, 'the canvas is not black after the end')
+    frames = page.Hook('frames')
+    Check(frames[-1][0] == 'E', 'the last frame is not the end')
+    shown = frames[:-1]
+    native = NativeSequence(args.tour_record, work)
+    for i, (a, b) in enumerate(zip(shown, native)):
+        Check(a == b, f'frame {i} of {len(native)}: the page showed {a}, the memory back end {b}')
+    Check(len(shown) == len(native), f'{len(shown)} frames shown, {len(native)} recorded')
+    if args.keep:
+        with open(os.path.join(args.keep, 'end-browser.png'), 'wb') as out:
+            out.write(page.driver.get_screenshot_as_png())
+    return len(native)
+
+
+def LeaveWithEsc(page, args):
+    page.driver.find_element(By.TAG_NAME, 'button').click()  # "Start again"
+    page.AwaitState('waiting', 1)
+    ExpectCells(page.Cells(), Golden(args, 1), 'screen 1 after starting again')
+    page.Press('x')
+    page.AwaitState('waiting', 2)
+    page.Press(Keys.ESCAPE)
+    page.AwaitState('ended')
+    Check(page.Hook('waits') == 2, 'Esc at the second page break did not end the tour')
+    Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
+    ExpectCells(page.Cells(), BLANK_CELLS, 'the display after Esc')
+
+
+def Monochrome(page, args, work):
+    page.driver.get(f'{args.base_url}/index.html?NO_COLOR=1')
+    page.AwaitState('waiting', 1)
+    Check(page.Hook('monochrome') is True, 'the hook does not report the monochrome look')
+    canvas = page.CanvasPixels()
+    colours = set(canvas)
+    Check(colours <= MONOCHROME_COLOURS, f'colours on the monochrome display: {colours}')
+    Check(len(colours) > 1, 'the monochrome display is empty')
+    ComparePixels(canvas, NativePicture(args.tour_record, page.Cells(), True, work),
+                  'the monochrome canvas')
+    if args.keep:
+        with open(os.path.join(args.keep, 'screen01-monochrome-browser.png'), 'wb') as out:
+            out.write(page.driver.find_element(By.ID, 'display').screenshot_as_png)
+
+
+def SingleFile(page, args):
+    page.driver.get('file://' + os.path.abspath(os.path.join(args.page_dir, 'ordtour-single.html')))
+    page.AwaitState('waiting', 1)
+    ExpectCells(page.Cells(), Golden(args, 1), 'screen 1 of the single-file page from disk')
+    page.Press(' ')
+    page.AwaitState('waiting', 2)
+    ExpectCells(page.Cells(), Golden(args, 2), 'screen 2 of the single-file page from disk')
+
+
+def ServePages(directory):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *arguments):
+            pass
+
+    handler = functools.partial(Quiet, directory=directory)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def EndProcesses(profile, own):
+    """Ends chromedriver and every browser process of this run's profile, by process id."""
+    pids = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/cmdline', 'rb') as cmdline:
+                if profile.encode() in cmdline.read():
+                    pids.append(int(entry))
+        except OSError:
+            pass
+    for pid in pids + own:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--page-dir', required=True)
+    parser.add_argument('--goldens', required=True)
+    parser.add_argument('--key-summary', required=True)
+    parser.add_argument('--tour-record', required=True)
+    parser.add_argument('--keep', help='a folder for the screenshots taken')
+    args = parser.parse_args()
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix='ordtour-page-test-')
+    profile = os.path.join(work, 'profile')
+    server = ServePages(args.page_dir)
+    args.base_url = f'http://127.0.0.1:{server.server_address[1]}'
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for flag in ['--headless=new', '--window-size=1000,700', '--force-device-scale-factor=1',
+                 '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+                 '--disable-breakpad', '--disable-crash-reporter',
+                 '--allow-file-access-from-files', f'--user-data-dir={profile}']:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')  # Chromium refuses to run as root with its sandbox
+    service = Service(executable_path='/usr/bin/chromedriver', port=0)
+    driver = None
+    status = 0
+    try:
+        driver = webdriver.Chrome(service=service, options=options)
+        page = Page(driver)
+        frames = WholeTour(page, args, work)
+        print(f'page test: the whole tour, {SCREENS} screens and {frames} frames as recorded')
+        LeaveWithEsc(page, args)
+        print('page test: started again, Esc at the second page break ended it')
+        Monochrome(page, args, work)
+        print('page test: NO_COLOR gives the monochrome look, pixel for pixel')
+        SingleFile(page, args)
+        print('page test: the single-file page runs from disk')
+    except Failure as failure:
+        print(f'page test: FAIL: {failure}')
+        status = 1
+    finally:
+        if driver is not None:
+            try:
+                driver.quit()
+            except Exception:  # the browser may be gone already; its processes are ended below
+                pass
+        own = []
+        if service.process is not None and service.process.poll() is None:
+            own.append(service.process.pid)
+        EndProcesses(profile, own)
+        server.shutdown()
+        server.server_close()
+        subprocess.run(['rm', '-rf', work], check=False)
+    print(f'page test: {time.monotonic() - started:.1f} s')
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())
