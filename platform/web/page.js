@@ -62,8 +62,9 @@
 
   // What the back end calls (platform/web/web.cpp).
   const backEnd = {
-    show(rgba, cells, kind) {
+    show(rgba, cells, kind, border) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), kWidth, kHeight), 0, 0);
+      document.body.style.backgroundColor = `#${border.toString(16).padStart(6, '0')}`;
       hook.cells = cells.slice();
       if (kind === 0) return;
       hook.frames.push(kFrameKinds[kind] + Hash(cells));

@@ -2,11 +2,12 @@
 """The tour's web page in headless Chromium, driven with real key events through Selenium.
 
 Checks, in one browser: the whole tour over HTTP, its display at each of the 20 key waits
-against the memory back end's golden images, one screen's canvas (and a screenshot of it) against
-the native rasteriser's picture of the same cells, every frame the page presented against the
+against the memory back end's golden images, one screen's canvas (and screenshots of it, at one
+and at 1.5 device pixels a CSS pixel) against the native rasteriser's picture of the same cells,
+every frame the page presented against the
 memory back end's record, the end (a black screen and an offer to start again); a second run
-after "Start again" left with Esc at a page break; the monochrome look with ?NO_COLOR=1; and
-the single-file page opened from disk.
+after "Start again" left with Esc at a page break; the monochrome look with ?NO_COLOR=1;
+?VEC=SAVE1's border; the single-file page opened from disk; and no errors on any page.
 
   page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM [--keep DIR]
 
@@ -202,6 +203,30 @@ def ComparePixels(shown, expected, what):
             raise Failure(f'{what}: pixel {i % WIDTH},{i // WIDTH} is {a}, not {b}')
 
 
+def HighDensity(page, canvas, args):
+    """On a screen of 1.5 device pixels to the CSS pixel, the canvas is scaled by a whole number
+    of device pixels (two here): a screenshot is the picture with every pixel doubled."""
+    page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+        'width': 1000, 'height': 700, 'deviceScaleFactor': 1.5, 'mobile': False})
+    try:
+        page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
+        shot = page.driver.find_element(By.ID, 'display').screenshot_as_png
+        if args.keep:
+            with open(os.path.join(args.keep, 'screen-dpr1.5-browser.png'), 'wb') as out:
+                out.write(shot)
+        width, height, pixels = DecodePng(shot)
+        Check((width, height) == (2 * WIDTH, 2 * HEIGHT),
+              f'at 1.5 device pixels a CSS pixel the canvas shows {width}x{height} device pixels')
+        doubled = []
+        for y in range(2 * HEIGHT):
+            row = canvas[(y // 2) * WIDTH:(y // 2 + 1) * WIDTH]
+            doubled.extend(pixel for pixel in row for _ in range(2))
+        ComparePixels(pixels, doubled, 'the canvas at 1.5 device pixels a CSS pixel')
+    finally:
+        page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
+
+
 def WholeTour(page, args, work):
     page.driver.get(f'{args.base_url}/index.html')
     for screen in range(1, SCREENS + 1):
@@ -218,6 +243,7 @@ def WholeTour(page, args, work):
             width, height, pixels = DecodePng(shot)
             Check((width, height) == (WIDTH, HEIGHT), f'the screenshot is {width}x{height}')
             ComparePixels(pixels, canvas, f'the screenshot of screen {screen}')
+            HighDensity(page, canvas, args)
         page.Press(TOUR_KEYS[screen - 1])
     page.AwaitState('ended')
     Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
@@ -262,6 +288,15 @@ def Monochrome(page, args, work):
     if args.keep:
         with open(os.path.join(args.keep, 'screen01-monochrome-browser.png'), 'wb') as out:
             out.write(page.driver.find_element(By.ID, 'display').screenshot_as_png)
+
+
+def SaveSetting(page, args):
+    page.driver.get(f'{args.base_url}/index.html?VEC=SAVE1')
+    page.AwaitState('waiting', 1)
+    page.Press(Keys.ESCAPE)
+    page.AwaitState('ended')
+    border = page.driver.execute_script('return document.body.style.backgroundColor;')
+    Check(border == 'rgb(0, 0, 170)', f'VEC=SAVE1 left the border {border}, not blue')
 
 
 def SingleFile(page, args):
@@ -323,6 +358,7 @@ def main():
                  '--disable-breakpad', '--disable-crash-reporter',
                  '--allow-file-access-from-files', f'--user-data-dir={profile}']:
         options.add_argument(flag)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')  # Chromium refuses to run as root with its sandbox
     service = Service(executable_path='/usr/bin/chromedriver', port=0)
@@ -337,8 +373,13 @@ def main():
         print('page test: started again, Esc at the second page break ended it')
         Monochrome(page, args, work)
         print('page test: NO_COLOR gives the monochrome look, pixel for pixel')
+        SaveSetting(page, args)
+        print('page test: VEC=SAVE1 from the query string leaves a blue border')
         SingleFile(page, args)
         print('page test: the single-file page runs from disk')
+        errors = [entry['message'] for entry in driver.get_log('browser')
+                  if entry['level'] == 'SEVERE' and 'favicon.ico' not in entry['message']]
+        Check(not errors, f'errors on the pages: {errors}')
     except Failure as failure:
         print(f'page test: FAIL: {failure}')
         status = 1

@@ -34,10 +34,11 @@ enum PresentKind : int { kRedraw = 0, kDelayFrame = 1, kKeyWaitFrame = 2, kEndFr
 // The page's side (page.js), as JavaScript: clang-format would take it for C++.
 // clang-format off
 
-// Draws the picture on the canvas and tells the page what it shows.
-EM_JS(void, PageShow, (const std::uint8_t* rgba, const std::uint8_t* cells, int kind), {
+// Draws the picture on the canvas, the border (0xRRGGBB) around it, and tells the page what it
+// shows.
+EM_JS(void, PageShow, (const std::uint8_t* rgba, const std::uint8_t* cells, int kind, int border), {
   Module.ordtourPage.show(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4),
-                          HEAPU8.subarray(cells, cells + 4000), kind);
+                          HEAPU8.subarray(cells, cells + 4000), kind, border);
 });
 
 // Waits up to ms milliseconds (-1: no limit) for a key when takeKey, else just sleeps; the
@@ -57,6 +58,10 @@ EM_JS(char*, PageSetting, (const char* name), {
 
 EM_JS(void, PageBell, (), { Module.ordtourPage.bell(); });
 EM_JS(void, PageEnded, (int exitCode), { Module.ordtourPage.ended(exitCode); });
+
+// Suspends the program for good, without unwinding it through an exception: the page drops it
+// and starts a fresh one to start again.
+EM_ASYNC_JS(void, PageStop, (), { await new Promise(() => {}); });
 
 // clang-format on
 
@@ -92,7 +97,8 @@ void Present(PresentKind kind) {
   Shown.cursorEnd = Machine.CursorEndLine;
   vga::DrawScreen(Shown, Pixels);
   vga::ToRgba(Pixels, vga::kPixels, Rgba);
-  PageShow(Rgba, Shown.cells.data(), kind);
+  const std::uint32_t border = Shown.monochrome ? 0 : vga::kPalette[Machine.Border & 0x0F];
+  PageShow(Rgba, Shown.cells.data(), kind, static_cast<int>(border));
 }
 
 // Keeps the display shown, blinking included, until the deadline (no deadline: kWaitForever)
@@ -159,8 +165,8 @@ std::string ProgramPath() {
 [[noreturn]] void FinishProgram(int exitCode) {
   Present(kEndFrame);
   PageEnded(exitCode);
-  emscripten_force_exit(exitCode);
-  std::abort();  // not reached: the forced exit unwinds the program
+  PageStop();
+  std::abort();  // not reached: the program sleeps for ever
 }
 
 }  // namespace platform
