@@ -1,0 +1,570 @@
+// Real terminal emulators under a virtual X server, typed at with real X key events (XTEST,
+// through xdotool): the whole road X key -> emulator -> pty -> key decoder. xterm,
+// rxvt-unicode and GNU screen inside xterm run the key probe, which logs each keystroke as
+// "scan character flags"; the log is compared with one table of keys. xterm also runs the tour
+// from a shell for job control, and GNU screen (no alternate screen) shows how the tour ends.
+// Every process started here is ended by its id on every path; the tests skip only when the X
+// server cannot start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+/* === The key table === */
+
+// What arrives for one X key (xdotool key names), as the probe logs it: "scan char flags", one
+// group per keystroke joined by " + "; "" for nothing at all. The first column is what a PC
+// keyboard gives; a terminal's column is filled only where that terminal differs (nullptr: as
+// the PC). kSkip: the key is not sent there, because the terminal takes it as a command.
+constexpr const char* kSkip = "skip";
+
+struct KeyRow {
+  const char* keys;
+  const char* pc;
+  const char* xterm = nullptr;
+  const char* urxvt = nullptr;
+  const char* screen = nullptr;  // GNU screen inside xterm
+};
+
+const KeyRow kKeyTable[] = {
+    // Plain keys and the keys of the main block.
+    {"a", "30 97 0"},
+    {"z", "44 122 0"},
+    {"shift+a", "30 65 2"},
+    {"1", "2 49 0"},
+    {"shift+1", "2 33 2"},
+    {"space", "57 32 0"},
+    {"minus", "12 45 0"},
+    {"equal", "13 61 0"},
+    {"slash", "53 47 0"},
+    {"backslash", "43 92 0"},
+    {"period", "52 46 0"},
+    {"grave", "41 96 0"},
+    {"Escape", "1 27 0"},
+    {"Return", "28 13 0"},
+    {"Tab", "15 9 0"},
+    {"shift+Tab", "15 0 2"},
+    {"BackSpace", "14 8 0"},
+    // Ctrl with keys of the main block.
+    {"ctrl+a", "30 1 4", nullptr, nullptr, kSkip},  // GNU screen: its command key
+    {"ctrl+shift+a", "30 1 6"},
+    {"ctrl+h", "35 8 4"},
+    {"ctrl+i", "23 9 4"},
+    {"ctrl+j", "36 10 4"},
+    {"ctrl+m", "50 13 4"},
+    {"ctrl+bracketleft", "26 27 4"},
+    {"ctrl+6", "7 30 4"},
+    {"ctrl+minus", "12 31 4"},
+    {"ctrl+2", "3 0 4"},
+    {"ctrl+Return", "28 10 4"},
+    {"ctrl+BackSpace", "14 127 4"},
+    {"ctrl+Tab", "148 0 4"},
+    // Alt with keys of the main block.
+    {"alt+q", "16 0 8"},
+    {"alt+a", "30 0 8"},
+    {"alt+s", "31 0 8", nullptr, kSkip},  // urxvt: its scrollback search
+    {"alt+z", "44 0 8"},
+    {"alt+m", "50 0 8"},
+    {"alt+shift+a", "30 0 10"},
+    {"alt+1", "120 0 8"},
+    {"alt+0", "129 0 8"},
+    {"alt+minus", "130 0 8"},
+    {"alt+equal", "131 0 8"},
+    {"alt+Return", "28 0 8"},
+    {"alt+BackSpace", "14 0 8"},
+    {"alt+Tab", "165 0 8"},
+    {"alt+Escape", "1 0 8"},
+    // The arrows.
+    {"Up", "72 0 0"},
+    {"Down", "80 0 0"},
+    {"Left", "75 0 0"},
+    {"Right", "77 0 0"},
+    {"shift+Up", "72 0 2"},
+    {"shift+Left", "75 0 2"},
+    {"ctrl+Up", "141 0 4"},
+    {"ctrl+Down", "145 0 4"},
+    {"ctrl+Left", "115 0 4"},
+    {"ctrl+Right", "116 0 4"},
+    {"alt+Up", "152 0 8"},
+    {"alt+Down", "160 0 8"},
+    {"alt+Left", "155 0 8"},
+    {"alt+Right", "157 0 8"},
+    // The editing block (Ins twice, so that the Insert state is off again).
+    {"Insert Insert", "82 0 128 + 82 0 0"},
+    {"Delete", "83 0 0"},
+    {"Home", "71 0 0"},
+    {"End", "79 0 0"},
+    {"Prior", "73 0 0"},
+    {"Next", "81 0 0"},
+    {"shift+Insert shift+Insert", "82 0 130 + 82 0 2"},
+    {"shift+Delete", "83 0 2"},
+    {"shift+Home", "71 0 2"},
+    {"shift+End", "79 0 2"},
+    {"shift+Prior", "73 0 2"},
+    {"shift+Next", "81 0 2"},
+    {"ctrl+Insert", "146 0 4"},
+    {"ctrl+Delete", "147 0 4"},
+    {"ctrl+Home", "119 0 4"},
+    {"ctrl+End", "117 0 4"},
+    {"ctrl+Prior", "132 0 4"},
+    {"ctrl+Next", "118 0 4"},
+    {"alt+Insert", "162 0 8"},
+    {"alt+Delete", "163 0 8"},
+    {"alt+Home", "151 0 8"},
+    {"alt+End", "159 0 8"},
+    {"alt+Prior", "153 0 8"},
+    {"alt+Next", "161 0 8"},
+    // The function keys.
+    {"F1", "59 0 0"},
+    {"F2", "60 0 0"},
+    {"F3", "61 0 0"},
+    {"F4", "62 0 0"},
+    {"F5", "63 0 0"},
+    {"F6", "64 0 0"},
+    {"F7", "65 0 0"},
+    {"F8", "66 0 0"},
+    {"F9", "67 0 0"},
+    {"F10", "68 0 0"},
+    {"F11", "133 0 0"},
+    {"F12", "134 0 0"},
+    {"shift+F1", "84 0 2"},
+    {"shift+F2", "85 0 2"},
+    {"shift+F3", "86 0 2"},
+    {"shift+F4", "87 0 2"},
+    {"shift+F5", "88 0 2"},
+    {"shift+F6", "89 0 2"},
+    {"shift+F7", "90 0 2"},
+    {"shift+F8", "91 0 2"},
+    {"shift+F9", "92 0 2"},
+    {"shift+F10", "93 0 2"},
+    {"shift+F11", "135 0 2"},
+    {"shift+F12", "136 0 2"},
+    {"ctrl+F1", "94 0 4"},
+    {"ctrl+F2", "95 0 4"},
+    {"ctrl+F3", "96 0 4"},
+    {"ctrl+F4", "97 0 4"},
+    {"ctrl+F5", "98 0 4"},
+    {"ctrl+F6", "99 0 4"},
+    {"ctrl+F7", "100 0 4"},
+    {"ctrl+F8", "101 0 4"},
+    {"ctrl+F9", "102 0 4"},
+    {"ctrl+F10", "103 0 4"},
+    {"ctrl+F11", "137 0 4"},
+    {"ctrl+F12", "138 0 4"},
+    {"alt+F1", "104 0 8"},
+    {"alt+F2", "105 0 8"},
+    {"alt+F3", "106 0 8"},
+    {"alt+F4", "107 0 8"},
+    {"alt+F5", "108 0 8"},
+    {"alt+F6", "109 0 8"},
+    {"alt+F7", "110 0 8"},
+    {"alt+F8", "111 0 8"},
+    {"alt+F9", "112 0 8"},
+    {"alt+F10", "113 0 8"},
+    {"alt+F11", "139 0 8"},
+    {"alt+F12", "140 0 8"},
+    // The keypad with Num Lock off.
+    {"KP_Home", "71 0 0"},
+    {"KP_Up", "72 0 0"},
+    {"KP_Prior", "73 0 0"},
+    {"KP_Left", "75 0 0"},
+    {"KP_Begin", "76 0 0"},
+    {"KP_Right", "77 0 0"},
+    {"KP_End", "79 0 0"},
+    {"KP_Down", "80 0 0"},
+    {"KP_Next", "81 0 0"},
+    {"KP_Insert KP_Insert", "82 0 128 + 82 0 0"},
+    {"KP_Delete", "83 0 0"},
+    {"KP_Divide", "53 47 0"},
+    {"KP_Multiply", "55 42 0"},
+    {"KP_Subtract", "74 45 0"},
+    {"KP_Add", "78 43 0"},
+    {"KP_Enter", "28 13 0"},
+    {"shift+KP_Home", "71 55 2"},
+    {"ctrl+KP_Home", "119 0 4"},
+    // The keypad with Num Lock on (then off again).
+    {"Num_Lock KP_Home", "71 55 32"},
+    {"KP_Up", "72 56 32"},
+    {"KP_Prior", "73 57 32"},
+    {"KP_Left", "75 52 32"},
+    {"KP_Begin", "76 53 32"},
+    {"KP_Right", "77 54 32"},
+    {"KP_End", "79 49 32"},
+    {"KP_Down", "80 50 32"},
+    {"KP_Next", "81 51 32"},
+    {"KP_Insert", "82 48 32"},
+    {"KP_Delete", "83 46 32"},
+    {"KP_Divide", "53 47 32"},
+    {"KP_Multiply", "55 42 32"},
+    {"KP_Subtract", "74 45 32"},
+    {"KP_Add", "78 43 32"},
+    {"KP_Enter", "28 13 32"},
+    {"shift+KP_Home", "71 0 34"},
+    {"a", "30 97 32"},
+    {"Num_Lock a", "30 97 0"},
+};
+
+/* === Processes, each ended by its id === */
+
+std::vector<pid_t> Started;  // processes this test started and has not yet ended
+
+// Starts a program with extra environment (an empty value unsets), standard input from
+// /dev/null and standard output and error into `output`. keepFd stays open in the child.
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& output, int keepFd = -1) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, whatever ends it
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    for (int fd = 3; fd < 256; fd++) {
+      if (fd != keepFd) close(fd);
+    }
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (pid > 0) Started.push_back(pid);
+  return pid;
+}
+
+// Waits up to timeoutMs for the process to end; true when it did (status set).
+bool WaitForExit(pid_t pid, int timeoutMs, int* status = nullptr) {
+  int local = 0;
+  for (int waited = 0;; waited += 10) {
+    pid_t done = waitpid(pid, status != nullptr ? status : &local, WNOHANG);
+    if (done == pid || (done < 0 && errno == ECHILD)) return true;
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Ends a process by its id: SIGTERM, then SIGKILL after a second.
+void End(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!WaitForExit(pid, 1000)) {
+    kill(pid, SIGKILL);
+    WaitForExit(pid, 5000);
+  }
+  std::erase(Started, pid);
+}
+
+void EndAll() {
+  while (!Started.empty()) End(Started.back());
+}
+
+// Runs a tool to its end, at most timeoutMs, and returns what it printed (standard output).
+std::string RunTool(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env, int timeoutMs = 10000,
+                    int* exitStatus = nullptr) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(pipeFds[1], 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline - std::chrono::steady_clock::now())
+                                    .count());
+    if (left <= 0) break;
+    struct pollfd fd = {pipeFds[0], POLLIN, 0};
+    if (poll(&fd, 1, left) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeFds[0]);
+  int status = -1;
+  if (pid > 0 && !WaitForExit(pid, 200, &status)) {
+    kill(pid, SIGKILL);
+    WaitForExit(pid, 5000, &status);
+    status = -1;
+  }
+  if (exitStatus != nullptr) *exitStatus = status;
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; !done(); waited += 50) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+[[maybe_unused]] bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+/* === The X server and the terminals === */
+
+class RealTerminals : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/x11-terminals-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    StartX();
+  }
+
+  void TearDown() override {
+    EndAll();
+    if (!dir.empty() && !::testing::Test::HasFailure()) RunTool({"rm", "-rf", dir}, {});
+    if (!dir.empty() && ::testing::Test::HasFailure()) {
+      std::printf("kept for a look: %s\n", dir.c_str());
+    }
+  }
+
+  // Xvfb on a display number it finds free itself (-displayfd).
+  void StartX() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
+                     "0", "1024x768x24"},
+                    {}, dir + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    struct pollfd fd = {fds[0], POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (poll(&fd, 1, 200) <= 0) continue;
+      char buffer[32];
+      ssize_t got = read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      std::string log = ReadFile(dir + "/xvfb.log");
+      End(xServer);
+      GTEST_SKIP() << "the X server (Xvfb) cannot start, so no real terminal can run: "
+                   << (log.empty() ? "no output (is the xvfb package installed?)" : log);
+    }
+    display = ":" + number.substr(0, number.find('\n'));
+    environment = {{"DISPLAY", display},
+                   {"HOME", dir},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"XENVIRONMENT", ""},
+                   {"XAUTHORITY", ""},
+                   {"TMUX", ""},
+                   {"STY", ""},
+                   {"COLORTERM", ""},
+                   {"WINDOWID", ""},
+                   {"SYSSCREENRC", "/dev/null"},
+                   {"SCREENDIR", dir + "/screens"}};
+    mkdir((dir + "/screens").c_str(), 0700);
+  }
+
+  // Starts a terminal emulator, 80x25 with the X server's built-in fixed font, running the
+  // command; returns its X window once it has the keyboard focus.
+  std::string StartTerminal(const std::string& emulator, const std::vector<std::string>& options,
+                            const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {emulator, "-geometry", "80x25", "-fn", "fixed"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("-e");
+    argv.insert(argv.end(), command.begin(), command.end());
+    terminal = Spawn(argv, environment, dir + "/" + emulator + ".log");
+    // Keys go to the window as real key presses (XTEST) only while it has the focus; without
+    // it xdotool would send synthetic events, which xterm ignores.
+    bool focused = WaitFor(
+        [&] {
+          std::vector<std::string> found = Lines(
+              RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)},
+                      environment));
+          if (found.empty()) return false;
+          window = found.back();
+          RunTool({"xdotool", "windowfocus", "--sync", window}, environment, 2000);
+          return Lines(RunTool({"xdotool", "getwindowfocus"}, environment)) ==
+                 std::vector<std::string>{window};
+        },
+        10000);
+    if (!focused) window.clear();
+    return window;
+  }
+
+  // Sends X key events to the terminal window (real key presses while it has the focus).
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--window", window, "--delay", "15"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    RunTool(argv, environment, 60000);
+  }
+
+  void Type(const std::string& text) {
+    RunTool({"xdotool", "type", "--window", window, "--delay", "10", text}, environment, 30000);
+  }
+
+  std::string dir;                                 // scratch files of this test
+  pid_t xServer = -1;                              // Xvfb
+  pid_t terminal = -1;                             // the emulator
+  std::string display;                             // ":N"
+  std::string window;                              // the emulator's X window
+  std::map<std::string, std::string> environment;  // for everything started under X
+};
+
+/* --- Keys through the probe --- */
+
+constexpr const char* kSeparator = "ctrl+bracketright";
+
+// The separator as the probe logs it: "27 29 4", with the Insert bit (128) as it stands.
+bool IsSeparator(const std::string& line) {
+  return line == "27 29 4" || line == "27 29 132";
+}
+
+// Splits the probe's log into the keystrokes of each key sent, at the separator lines.
+std::vector<std::string> Groups(const std::vector<std::string>& lines, std::size_t from) {
+  std::vector<std::string> groups;
+  std::string group;
+  for (std::size_t i = from; i < lines.size(); i++) {
+    if (IsSeparator(lines[i])) {
+      groups.push_back(group);
+      group.clear();
+    } else if (lines[i] != "exit chain") {
+      group += (group.empty() ? "" : " + ") + lines[i];
+    }
+  }
+  return groups;
+}
+
+using Column = const char* KeyRow::*;
+
+// Types the key table at the probe in a terminal and compares what the probe logged.
+void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
+  // The probe is ready once a separator shows in its log; then the table follows.
+  std::size_t from = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        t.Keys({kSeparator});
+        std::vector<std::string> lines = Lines(ReadFile(log));
+        return !lines.empty();
+      },
+      15000))
+      << "the probe never logged a key";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  from = Lines(ReadFile(log)).size();
+
+  // The keys go in bursts; a burst ends after Esc, which must not run into the next key (a
+  // lone Esc waits 50 ms for the rest of a sequence, GNU screen up to 300 ms).
+  std::vector<const KeyRow*> sent;
+  std::vector<std::string> keys;
+  for (const KeyRow& row : kKeyTable) {
+    const char* expected = row.*column != nullptr ? row.*column : row.pc;
+    if (std::strcmp(expected, kSkip) == 0) continue;
+    sent.push_back(&row);
+    std::istringstream names(row.keys);
+    for (std::string name; names >> name;) keys.push_back(name);
+    if (keys.back().ends_with("Escape") || std::strstr(row.pc, " 27 ") != nullptr) {
+      t.Keys(keys);
+      keys.clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    keys.push_back(kSeparator);
+  }
+  t.Keys(keys);
+  std::vector<std::string> groups;
+  WaitFor(
+      [&] {
+        groups = Groups(Lines(ReadFile(log)), from);
+        return groups.size() >= sent.size();
+      },
+      15000);
+  const bool record = std::getenv("X11_KEYS_RECORD") != nullptr;
+  for (std::size_t i = 0; i < sent.size(); i++) {
+    SCOPED_TRACE(sent[i]->keys);
+    const char* expected = sent[i]->*column != nullptr ? sent[i]->*column : sent[i]->pc;
+    std::string got = i < groups.size() ? groups[i] : "(no separator came)";
+    if (record) std::printf("  {\"%s\", \"%s\"},\n", sent[i]->keys, got.c_str());
+    EXPECT_EQ(got, expected);
+  }
+  EXPECT_EQ(groups.size(), sent.size());
+}
+
+TEST_F(RealTerminals, KeysInXterm) {
+  std::string log = dir + "/keys.log";
+  ASSERT_FALSE(StartTerminal("xterm", {}, {TERMINAL_PROBE, "keys", log}).empty());
+  ExpectKeyTable(*this, &KeyRow::xterm, log);
+}
+
+TEST_F(RealTerminals, KeysInRxvtUnicode) {
+  std::string log = dir + "/keys.log";
+  ASSERT_FALSE(StartTerminal("urxvt", {}, {TERMINAL_PROBE, "keys", log}).empty());
+  ExpectKeyTable(*this, &KeyRow::urxvt, log);
+}
+
+TEST_F(RealTerminals, KeysInGnuScreen) {
+  std::string log = dir + "/keys.log";
+  std::ofstream(dir + "/screenrc") << "startup_message off\n";
+  // xterm's Alt sets the eighth bit unless told to send Esc first; GNU screen would pass the
+  // Latin-1 letters on (Alt-q as U+00F1).
+  ASSERT_FALSE(
+      StartTerminal("xterm", {"-xrm", "XTerm*metaSendsEscape: true"},
+                    {"screen", "-S", "keys", "-c", dir + "/screenrc", TERMINAL_PROBE, "keys", log})
+          .empty());
+  ExpectKeyTable(*this, &KeyRow::screen, log);
+}
+
+}  // namespace
