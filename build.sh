@@ -20,7 +20,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build_packages=(cmake g++ make libncurses-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd
-  console-setup-linux zlib1g-dev libspng-dev)
+  console-setup-linux zlib1g-dev libspng-dev
+  xvfb xterm rxvt-unicode xdotool screen)
 web_packages=(emscripten console-setup-linux zlib1g-dev)
 browser_test_packages=(chromium chromium-driver python3-selenium)  # the page's test
 

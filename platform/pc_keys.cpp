@@ -9,29 +9,30 @@ namespace platform {
 
 namespace {
 
-// The PC keystroke of a named key, plain and with each modifier. Where a PC keyboard gives
-// nothing for a combination through the BIOS, the plain keystroke stands in.
+// The PC keystroke of a named key, plain and with each modifier, as the enhanced keyboard's
+// BIOS gives it (the extended codes from 141 up for Ctrl and Alt with the cursor keys, Tab
+// and the keypad). Where a PC gives nothing for a combination, the plain keystroke stands in.
 struct NamedRow {
   NamedKey key;
   Keystroke plain, shift, ctrl, alt;
 };
 
 constexpr NamedRow kNamedKeys[] = {
-    {NamedKey::kEsc, {1, 27}, {1, 27}, {1, 27}, {1, 27}},
-    {NamedKey::kEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},  // Ctrl-Enter is character 10
-    {NamedKey::kTab, {15, 9}, {15, 0}, {15, 9}, {15, 9}},        // Shift-Tab has no character
-    {NamedKey::kBackspace, {14, 8}, {14, 8}, {14, 127}, {14, 8}},
-    {NamedKey::kUp, {72, 0}, {72, 0}, {72, 0}, {72, 0}},
-    {NamedKey::kDown, {80, 0}, {80, 0}, {80, 0}, {80, 0}},
-    {NamedKey::kLeft, {75, 0}, {75, 0}, {115, 0}, {75, 0}},
-    {NamedKey::kRight, {77, 0}, {77, 0}, {116, 0}, {77, 0}},
-    {NamedKey::kBegin, {76, 0}, {76, 0}, {76, 0}, {76, 0}},  // keypad centre without Num Lock
-    {NamedKey::kHome, {71, 0}, {71, 0}, {119, 0}, {71, 0}},
-    {NamedKey::kEnd, {79, 0}, {79, 0}, {117, 0}, {79, 0}},
-    {NamedKey::kPgUp, {73, 0}, {73, 0}, {132, 0}, {73, 0}},
-    {NamedKey::kPgDn, {81, 0}, {81, 0}, {118, 0}, {81, 0}},
-    {NamedKey::kIns, {82, 0}, {82, 0}, {82, 0}, {82, 0}},
-    {NamedKey::kDel, {83, 0}, {83, 0}, {83, 0}, {83, 0}},
+    {NamedKey::kEsc, {1, 27}, {1, 27}, {1, 27}, {1, 0}},
+    {NamedKey::kEnter, {28, 13}, {28, 13}, {28, 10}, {28, 0}},  // Ctrl-Enter is character 10
+    {NamedKey::kTab, {15, 9}, {15, 0}, {148, 0}, {165, 0}},     // Shift-Tab has no character
+    {NamedKey::kBackspace, {14, 8}, {14, 8}, {14, 127}, {14, 0}},
+    {NamedKey::kUp, {72, 0}, {72, 0}, {141, 0}, {152, 0}},
+    {NamedKey::kDown, {80, 0}, {80, 0}, {145, 0}, {160, 0}},
+    {NamedKey::kLeft, {75, 0}, {75, 0}, {115, 0}, {155, 0}},
+    {NamedKey::kRight, {77, 0}, {77, 0}, {116, 0}, {157, 0}},
+    {NamedKey::kBegin, {76, 0}, {76, 0}, {143, 0}, {76, 0}},  // keypad centre without Num Lock
+    {NamedKey::kHome, {71, 0}, {71, 0}, {119, 0}, {151, 0}},
+    {NamedKey::kEnd, {79, 0}, {79, 0}, {117, 0}, {159, 0}},
+    {NamedKey::kPgUp, {73, 0}, {73, 0}, {132, 0}, {153, 0}},
+    {NamedKey::kPgDn, {81, 0}, {81, 0}, {118, 0}, {161, 0}},
+    {NamedKey::kIns, {82, 0}, {82, 0}, {146, 0}, {162, 0}},
+    {NamedKey::kDel, {83, 0}, {83, 0}, {147, 0}, {163, 0}},
     {NamedKey::kF1, {59, 0}, {84, 0}, {94, 0}, {104, 0}},
     {NamedKey::kF2, {60, 0}, {85, 0}, {95, 0}, {105, 0}},
     {NamedKey::kF3, {61, 0}, {86, 0}, {96, 0}, {106, 0}},
@@ -44,23 +45,24 @@ constexpr NamedRow kNamedKeys[] = {
     {NamedKey::kF10, {68, 0}, {93, 0}, {103, 0}, {113, 0}},
     {NamedKey::kF11, {133, 0}, {135, 0}, {137, 0}, {139, 0}},
     {NamedKey::kF12, {134, 0}, {136, 0}, {138, 0}, {140, 0}},
-    // Keypad digits as Num Lock gives them; Shift turns them back into cursor keys.
-    {NamedKey::kPad0, {82, '0'}, {82, 0}, {82, '0'}, {82, '0'}},
+    // Keypad digits as Num Lock gives them; Shift turns them back into cursor keys, Ctrl gives
+    // the Ctrl form of the cursor key.
+    {NamedKey::kPad0, {82, '0'}, {82, 0}, {146, 0}, {82, '0'}},
     {NamedKey::kPad1, {79, '1'}, {79, 0}, {117, 0}, {79, '1'}},
-    {NamedKey::kPad2, {80, '2'}, {80, 0}, {80, '2'}, {80, '2'}},
+    {NamedKey::kPad2, {80, '2'}, {80, 0}, {145, 0}, {80, '2'}},
     {NamedKey::kPad3, {81, '3'}, {81, 0}, {118, 0}, {81, '3'}},
     {NamedKey::kPad4, {75, '4'}, {75, 0}, {115, 0}, {75, '4'}},
-    {NamedKey::kPad5, {76, '5'}, {76, 0}, {76, '5'}, {76, '5'}},
+    {NamedKey::kPad5, {76, '5'}, {76, 0}, {143, 0}, {76, '5'}},
     {NamedKey::kPad6, {77, '6'}, {77, 0}, {116, 0}, {77, '6'}},
     {NamedKey::kPad7, {71, '7'}, {71, 0}, {119, 0}, {71, '7'}},
-    {NamedKey::kPad8, {72, '8'}, {72, 0}, {72, '8'}, {72, '8'}},
+    {NamedKey::kPad8, {72, '8'}, {72, 0}, {141, 0}, {72, '8'}},
     {NamedKey::kPad9, {73, '9'}, {73, 0}, {132, 0}, {73, '9'}},
-    {NamedKey::kPadDecimal, {83, '.'}, {83, 0}, {83, '.'}, {83, '.'}},
-    {NamedKey::kPadDivide, {53, '/'}, {53, '/'}, {53, '/'}, {53, '/'}},
-    {NamedKey::kPadMultiply, {55, '*'}, {55, '*'}, {55, '*'}, {55, '*'}},
-    {NamedKey::kPadMinus, {74, '-'}, {74, '-'}, {74, '-'}, {74, '-'}},
-    {NamedKey::kPadPlus, {78, '+'}, {78, '+'}, {78, '+'}, {78, '+'}},
-    {NamedKey::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {28, 13}},
+    {NamedKey::kPadDecimal, {83, '.'}, {83, 0}, {147, 0}, {83, '.'}},
+    {NamedKey::kPadDivide, {53, '/'}, {53, '/'}, {149, 0}, {164, 0}},
+    {NamedKey::kPadMultiply, {55, '*'}, {55, '*'}, {150, 0}, {55, 0}},
+    {NamedKey::kPadMinus, {74, '-'}, {74, '-'}, {142, 0}, {74, 0}},
+    {NamedKey::kPadPlus, {78, '+'}, {78, '+'}, {144, 0}, {78, 0}},
+    {NamedKey::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {166, 0}},
     {NamedKey::kPadEqual, {13, '='}, {13, '='}, {13, '='}, {13, '='}},  // no such key on a PC
 };
 

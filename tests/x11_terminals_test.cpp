@@ -66,18 +66,19 @@ const KeyRow kKeyTable[] = {
     {"BackSpace", "14 8 0"},
     // Ctrl with keys of the main block.
     {"ctrl+a", "30 1 4", nullptr, nullptr, kSkip},  // GNU screen: its command key
-    {"ctrl+shift+a", "30 1 6"},
+    // urxvt: Ctrl-Shift starts its Unicode entry (ISO 14755), and a is the hex digit A.
+    {"ctrl+shift+a", "30 1 6", nullptr, "36 10 4", kSkip},
     {"ctrl+h", "35 8 4"},
-    {"ctrl+i", "23 9 4"},
+    {"ctrl+i", "23 9 4", nullptr, "15 9 0", "15 9 0"},  // the byte is Tab's
     {"ctrl+j", "36 10 4"},
-    {"ctrl+m", "50 13 4"},
-    {"ctrl+bracketleft", "26 27 4"},
+    {"ctrl+m", "50 13 4", nullptr, "28 13 0", "28 13 0"},          // the byte is Enter's
+    {"ctrl+bracketleft", "26 27 4", nullptr, "1 27 0", "1 27 0"},  // the byte is Esc's
     {"ctrl+6", "7 30 4"},
-    {"ctrl+minus", "12 31 4"},
+    {"ctrl+minus", "12 31 4", nullptr, nullptr, "12 45 0"},  // xterm's plain byte: '-'
     {"ctrl+2", "3 0 4"},
-    {"ctrl+Return", "28 10 4"},
-    {"ctrl+BackSpace", "14 127 4"},
-    {"ctrl+Tab", "148 0 4"},
+    {"ctrl+Return", "28 10 4", nullptr, "28 13 0", "28 13 0"},     // the byte is Enter's
+    {"ctrl+BackSpace", "14 127 4", "35 8 4", "35 8 4", "35 8 4"},  // the byte is Ctrl-H's
+    {"ctrl+Tab", "148 0 4", nullptr, "15 9 0", "15 9 0"},          // the byte is Tab's
     // Alt with keys of the main block.
     {"alt+q", "16 0 8"},
     {"alt+a", "30 0 8"},
@@ -89,10 +90,10 @@ const KeyRow kKeyTable[] = {
     {"alt+0", "129 0 8"},
     {"alt+minus", "130 0 8"},
     {"alt+equal", "131 0 8"},
-    {"alt+Return", "28 0 8"},
+    {"alt+Return", "28 0 8", "", nullptr, ""},  // xterm: full screen
     {"alt+BackSpace", "14 0 8"},
     {"alt+Tab", "165 0 8"},
-    {"alt+Escape", "1 0 8"},
+    {"alt+Escape", "1 0 8", nullptr, "1 27 0 + 1 27 0", "1 27 0 + 1 27 0"},  // two bytes of Esc
     // The arrows.
     {"Up", "72 0 0"},
     {"Down", "80 0 0"},
@@ -115,12 +116,12 @@ const KeyRow kKeyTable[] = {
     {"End", "79 0 0"},
     {"Prior", "73 0 0"},
     {"Next", "81 0 0"},
-    {"shift+Insert shift+Insert", "82 0 130 + 82 0 2"},
+    {"shift+Insert shift+Insert", "82 0 130 + 82 0 2", "", "", ""},  // paste
     {"shift+Delete", "83 0 2"},
     {"shift+Home", "71 0 2"},
     {"shift+End", "79 0 2"},
-    {"shift+Prior", "73 0 2"},
-    {"shift+Next", "81 0 2"},
+    {"shift+Prior", "73 0 2", "", "", ""},  // scroll back
+    {"shift+Next", "81 0 2", "", "", ""},   // scroll on
     {"ctrl+Insert", "146 0 4"},
     {"ctrl+Delete", "147 0 4"},
     {"ctrl+Home", "119 0 4"},
@@ -146,8 +147,8 @@ const KeyRow kKeyTable[] = {
     {"F10", "68 0 0"},
     {"F11", "133 0 0"},
     {"F12", "134 0 0"},
-    {"shift+F1", "84 0 2"},
-    {"shift+F2", "85 0 2"},
+    {"shift+F1", "84 0 2", nullptr, "133 0 0"},  // rxvt: the bytes of F11
+    {"shift+F2", "85 0 2", nullptr, "134 0 0"},  // rxvt: the bytes of F12
     {"shift+F3", "86 0 2"},
     {"shift+F4", "87 0 2"},
     {"shift+F5", "88 0 2"},
@@ -199,27 +200,28 @@ const KeyRow kKeyTable[] = {
     {"KP_Subtract", "74 45 0"},
     {"KP_Add", "78 43 0"},
     {"KP_Enter", "28 13 0"},
-    {"shift+KP_Home", "71 55 2"},
-    {"ctrl+KP_Home", "119 0 4"},
-    // The keypad with Num Lock on (then off again).
-    {"Num_Lock KP_Home", "71 55 32"},
-    {"KP_Up", "72 56 32"},
-    {"KP_Prior", "73 57 32"},
-    {"KP_Left", "75 52 32"},
-    {"KP_Begin", "76 53 32"},
-    {"KP_Right", "77 54 32"},
-    {"KP_End", "79 49 32"},
-    {"KP_Down", "80 50 32"},
-    {"KP_Next", "81 51 32"},
-    {"KP_Insert", "82 48 32"},
-    {"KP_Delete", "83 46 32"},
-    {"KP_Divide", "53 47 32"},
-    {"KP_Multiply", "55 42 32"},
-    {"KP_Subtract", "74 45 32"},
-    {"KP_Add", "78 43 32"},
-    {"KP_Enter", "28 13 32"},
-    {"shift+KP_Home", "71 0 34"},
-    {"a", "30 97 32"},
+    {"shift+KP_Home", "71 55 2", "71 0 2", "71 0 2", "71 0 2"},  // sent as Shift-Home
+    {"ctrl+KP_Home", "119 0 4", nullptr, "71 0 0"},              // rxvt: Ctrl lost
+    // The keypad with Num Lock on (then off again). The terminals send the characters of the main
+    // block and do not tell Num Lock.
+    {"Num_Lock KP_Home", "71 55 32", "8 55 0", "8 55 0", "8 55 0"},
+    {"KP_Up", "72 56 32", "9 56 0", "9 56 0", "9 56 0"},
+    {"KP_Prior", "73 57 32", "10 57 0", "10 57 0", "10 57 0"},
+    {"KP_Left", "75 52 32", "5 52 0", "5 52 0", "5 52 0"},
+    {"KP_Begin", "76 53 32", "6 53 0", "6 53 0", "6 53 0"},
+    {"KP_Right", "77 54 32", "7 54 0", "7 54 0", "7 54 0"},
+    {"KP_End", "79 49 32", "2 49 0", "2 49 0", "2 49 0"},
+    {"KP_Down", "80 50 32", "3 50 0", "3 50 0", "3 50 0"},
+    {"KP_Next", "81 51 32", "4 51 0", "4 51 0", "4 51 0"},
+    {"KP_Insert", "82 48 32", "11 48 0", "11 48 0", "11 48 0"},
+    {"KP_Delete", "83 46 32", "52 46 0", "52 46 0", "52 46 0"},
+    {"KP_Divide", "53 47 32", "53 47 0", "53 47 0", "53 47 0"},
+    {"KP_Multiply", "55 42 32", "9 42 2", "9 42 2", "9 42 2"},
+    {"KP_Subtract", "74 45 32", "12 45 0", "12 45 0", "12 45 0"},
+    {"KP_Add", "78 43 32", "13 43 2", "13 43 2", "13 43 2"},
+    {"KP_Enter", "28 13 32", "28 13 0", "28 13 0", "28 13 0"},
+    {"shift+KP_Home", "71 0 34", "71 0 2", "71 0 2", "71 0 2"},  // sent as Shift-Home
+    {"a", "30 97 32", "30 97 0", "30 97 0", "30 97 0"},
     {"Num_Lock a", "30 97 0"},
 };
 

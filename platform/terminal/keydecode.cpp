@@ -92,7 +92,8 @@ constexpr SequenceRow kSequences[] = {
     {'[', 0, 'u', kAnyNumber, Action::kKittyKey, Named::kEsc, 0},
     {'[', '?', 'u', kAnyNumber, Action::kKittyReply, Named::kEsc, 0},
     {'[', '?', 'c', kAnyNumber, Action::kAttributesReply, Named::kEsc, 0},
-    // SS3: cursor keys and F1-F4 in application mode, the keypad in application mode.
+    // SS3: cursor keys and F1-F4 in application mode, the keypad in application mode. The
+    // keypad's digit keys come so only without Num Lock (rxvt), so they are its cursor keys.
     {'O', 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
     {'O', 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
     {'O', 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
@@ -113,24 +114,36 @@ constexpr SequenceRow kSequences[] = {
     {'O', 0, 'j', 1, Action::kNamedKey, Named::kPadMultiply, 0},
     {'O', 0, 'k', 1, Action::kNamedKey, Named::kPadPlus, 0},
     {'O', 0, 'm', 1, Action::kNamedKey, Named::kPadMinus, 0},
-    {'O', 0, 'n', 1, Action::kNamedKey, Named::kPadDecimal, 0},
+    {'O', 0, 'n', 1, Action::kNamedKey, Named::kDel, 0},
     {'O', 0, 'o', 1, Action::kNamedKey, Named::kPadDivide, 0},
-    {'O', 0, 'p', 1, Action::kNamedKey, Named::kPad0, 0},
-    {'O', 0, 'q', 1, Action::kNamedKey, Named::kPad1, 0},
-    {'O', 0, 'r', 1, Action::kNamedKey, Named::kPad2, 0},
-    {'O', 0, 's', 1, Action::kNamedKey, Named::kPad3, 0},
-    {'O', 0, 't', 1, Action::kNamedKey, Named::kPad4, 0},
-    {'O', 0, 'u', 1, Action::kNamedKey, Named::kPad5, 0},
-    {'O', 0, 'v', 1, Action::kNamedKey, Named::kPad6, 0},
-    {'O', 0, 'w', 1, Action::kNamedKey, Named::kPad7, 0},
-    {'O', 0, 'x', 1, Action::kNamedKey, Named::kPad8, 0},
-    {'O', 0, 'y', 1, Action::kNamedKey, Named::kPad9, 0},
+    {'O', 0, 'p', 1, Action::kNamedKey, Named::kIns, 0},
+    {'O', 0, 'q', 1, Action::kNamedKey, Named::kEnd, 0},
+    {'O', 0, 'r', 1, Action::kNamedKey, Named::kDown, 0},
+    {'O', 0, 's', 1, Action::kNamedKey, Named::kPgDn, 0},
+    {'O', 0, 't', 1, Action::kNamedKey, Named::kLeft, 0},
+    {'O', 0, 'u', 1, Action::kNamedKey, Named::kBegin, 0},
+    {'O', 0, 'v', 1, Action::kNamedKey, Named::kRight, 0},
+    {'O', 0, 'w', 1, Action::kNamedKey, Named::kHome, 0},
+    {'O', 0, 'x', 1, Action::kNamedKey, Named::kUp, 0},
+    {'O', 0, 'y', 1, Action::kNamedKey, Named::kPgUp, 0},
     // The Linux console's F1-F5.
     {'L', 0, 'A', 1, Action::kNamedKey, Named::kF1, 0},
     {'L', 0, 'B', 1, Action::kNamedKey, Named::kF2, 0},
     {'L', 0, 'C', 1, Action::kNamedKey, Named::kF3, 0},
     {'L', 0, 'D', 1, Action::kNamedKey, Named::kF4, 0},
     {'L', 0, 'E', 1, Action::kNamedKey, Named::kF5, 0},
+};
+
+// rxvt sends the modified forms of the CSI number ~ keys with another final byte.
+struct RxvtFinalRow {
+  char final;
+  unsigned modifiers;
+};
+
+constexpr RxvtFinalRow kRxvtFinals[] = {
+    {'$', kModShift},             // Shift
+    {'^', kModCtrl},              // Ctrl
+    {'@', kModCtrl | kModShift},  // Ctrl and Shift
 };
 
 // Key numbers of the kitty protocol (and of modifyOtherKeys) that are named keys.
@@ -310,9 +323,9 @@ std::optional<Named> NamedOfNumber(std::uint32_t number) {
 }
 
 // The key of a kitty protocol report, or of xterm's CSI code;mods u form.
-void KittyKey(const Params& p, std::vector<KeyEvent>& events) {
+void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   const std::uint32_t number = ParamOr(p, 0, 0, 0);
-  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1));
+  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1)) | extra;
   if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
   if (std::optional<Named> named = NamedOfNumber(number)) {
     events.push_back(NamedKeyEvent(*named, modifiers));
@@ -339,9 +352,9 @@ void KittyKey(const Params& p, std::vector<KeyEvent>& events) {
 }
 
 // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~, code being the character typed.
-void OtherKey(const Params& p, std::vector<KeyEvent>& events) {
+void OtherKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   const std::uint32_t code = ParamOr(p, 2, 0, 0);
-  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1));
+  const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1)) | extra;
   if (std::optional<Named> named = NamedOfNumber(code)) {
     events.push_back(NamedKeyEvent(*named, modifiers));
   } else if (code < 0x20) {
@@ -351,8 +364,16 @@ void OtherKey(const Params& p, std::vector<KeyEvent>& events) {
   }
 }
 
-void Dispatch(char introducer, const Params& p, char final, std::vector<KeyEvent>& events) {
+// One whole sequence; `extra` are modifiers it comes with (Alt for an Esc before it).
+void Dispatch(char introducer, const Params& p, char final, unsigned extra,
+              std::vector<KeyEvent>& events) {
   if (p.hasIntermediate) return;
+  for (const RxvtFinalRow& row : kRxvtFinals) {
+    if (introducer == '[' && p.leader == 0 && final == row.final) {
+      final = '~';
+      extra |= row.modifiers;
+    }
+  }
   // SS3's only parameter is a modifier, never a key number.
   std::uint32_t number = introducer == 'O' ? 1 : ParamOr(p, 0, 0, 1);
   for (const SequenceRow& row : kSequences) {
@@ -363,14 +384,14 @@ void Dispatch(char introducer, const Params& p, char final, std::vector<KeyEvent
         if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
         // SS3 carries its modifier as its only parameter; CSI as its second.
         std::uint32_t modParam = introducer == 'O' ? ParamOr(p, 0, 0, 1) : ParamOr(p, 1, 0, 1);
-        events.push_back(NamedKeyEvent(row.key, ModifiersOf(modParam) | row.modifiers));
+        events.push_back(NamedKeyEvent(row.key, ModifiersOf(modParam) | row.modifiers | extra));
         return;
       }
       case Action::kKittyKey:
-        KittyKey(p, events);
+        KittyKey(p, extra, events);
         return;
       case Action::kOtherKey:
-        OtherKey(p, events);
+        OtherKey(p, extra, events);
         return;
       case Action::kKittyReply:
         events.push_back(KeyEvent{KeyEvent::kKittyFlags, {}, 0});
@@ -405,6 +426,14 @@ std::size_t Utf8Length(std::string_view in, char32_t& value, bool& valid) {
   return length;
 }
 
+// A character that comes as a plain byte does not tell how it was typed; a PC types a capital
+// letter or a shifted symbol with Shift held, so Shift it is (Caps Lock cannot be told).
+unsigned ShiftOfPlain(char32_t character) {
+  std::uint8_t scan = 0;
+  bool shifted = false;
+  return UsKeyOf(character, scan, shifted) && shifted ? kModShift : 0;
+}
+
 // One key (not an Esc sequence) at the front, with extra modifiers; 0 when incomplete.
 std::size_t DecodeSimple(std::string_view in, bool atEnd, unsigned modifiers,
                          std::vector<KeyEvent>& events) {
@@ -414,7 +443,7 @@ std::size_t DecodeSimple(std::string_view in, bool atEnd, unsigned modifiers,
     return 1;
   }
   if (byte < 0x80) {
-    events.push_back(TextKeyEvent(byte, byte, modifiers));
+    events.push_back(TextKeyEvent(byte, byte, modifiers | ShiftOfPlain(byte)));
     return 1;
   }
   char32_t value = 0;
@@ -427,59 +456,77 @@ std::size_t DecodeSimple(std::string_view in, bool atEnd, unsigned modifiers,
 
 // A CSI or SS3 sequence whose introducer ends at `start`; 0 when incomplete.
 std::size_t DecodeSequence(std::string_view in, std::size_t start, char introducer, bool atEnd,
-                           std::vector<KeyEvent>& events) {
+                           unsigned extra, std::vector<KeyEvent>& events) {
+  // rxvt's Shift form ends in '$', otherwise an intermediate byte; no answer the program asks
+  // for has one without a private leader.
+  const bool dollarEnds =
+      introducer == '[' && !(start < in.size() && in[start] >= 0x3C && in[start] <= 0x3F);
   for (std::size_t i = start; i < in.size(); i++) {
     const auto c = static_cast<unsigned char>(in[i]);
     const bool parameter =
         introducer == 'O' ? (c >= '0' && c <= '9') || c == ';' : c >= 0x20 && c <= 0x3F;
-    if (parameter) continue;
-    if (c >= 0x40 && c <= 0x7E) {
-      Dispatch(introducer, ParseParams(in.substr(start, i - start)), static_cast<char>(c), events);
+    if ((c >= 0x40 && c <= 0x7E) || (c == '$' && dollarEnds)) {
+      Dispatch(introducer, ParseParams(in.substr(start, i - start)), static_cast<char>(c), extra,
+               events);
       return i + 1;
     }
+    if (parameter) continue;
     return i;  // broken off by a byte that cannot belong to it: dropped up to there
   }
   return atEnd ? in.size() : 0;
 }
 
-// One item at the front of the input; returns the bytes it used, 0 when incomplete.
-std::size_t DecodeOne(std::string_view in, bool atEnd, std::vector<KeyEvent>& events) {
-  if (static_cast<unsigned char>(in[0]) != kEscByte) return DecodeSimple(in, atEnd, 0, events);
+// An item that starts with Esc, with extra modifiers; returns the bytes it used, 0 when
+// incomplete.
+std::size_t DecodeEscape(std::string_view in, bool atEnd, unsigned extra,
+                         std::vector<KeyEvent>& events) {
   if (in.size() == 1) {
     if (!atEnd) return 0;
-    events.push_back(NamedKeyEvent(Named::kEsc, 0));
+    events.push_back(NamedKeyEvent(Named::kEsc, extra));
     return 1;
   }
   const char second = in[1];
   if (second == '[') {
     if (in.size() == 2) {
       if (!atEnd) return 0;
-      events.push_back(TextKeyEvent('[', '[', kModAlt));
+      events.push_back(TextKeyEvent('[', '[', kModAlt | extra));
       return 2;
     }
     if (in[2] == '[') {  // the Linux console's ESC [ [ letter
       if (in.size() == 3) return atEnd ? 3 : 0;
-      Dispatch('L', Params{}, in[3], events);
+      Dispatch('L', Params{}, in[3], extra, events);
       return 4;
     }
-    return DecodeSequence(in, 2, '[', atEnd, events);
+    return DecodeSequence(in, 2, '[', atEnd, extra, events);
   }
   if (second == 'O') {
     if (in.size() == 2) {
       if (!atEnd) return 0;
-      events.push_back(TextKeyEvent('O', 'O', kModAlt));
+      events.push_back(TextKeyEvent('O', 'O', kModAlt | kModShift | extra));
       return 2;
     }
-    return DecodeSequence(in, 2, 'O', atEnd, events);
+    return DecodeSequence(in, 2, 'O', atEnd, extra, events);
   }
   if (static_cast<unsigned char>(second) == kEscByte) {
-    // Esc pressed twice: the first is a key of its own.
-    events.push_back(NamedKeyEvent(Named::kEsc, 0));
+    // Esc before a whole sequence is that key with Alt (rxvt's Alt with the cursor, editing
+    // and function keys); Esc before anything else was pressed on its own.
+    if (in.size() == 2 && !atEnd) return 0;
+    if (in.size() > 2 && (in[2] == '[' || in[2] == 'O') && extra == 0) {
+      std::size_t used = DecodeEscape(in.substr(1), atEnd, kModAlt, events);
+      return used == 0 ? 0 : used + 1;
+    }
+    events.push_back(NamedKeyEvent(Named::kEsc, extra));
     return 1;
   }
   // Esc before a key: the key with Alt.
-  std::size_t used = DecodeSimple(in.substr(1), atEnd, kModAlt, events);
+  std::size_t used = DecodeSimple(in.substr(1), atEnd, kModAlt | extra, events);
   return used == 0 ? 0 : used + 1;
+}
+
+// One item at the front of the input; returns the bytes it used, 0 when incomplete.
+std::size_t DecodeOne(std::string_view in, bool atEnd, std::vector<KeyEvent>& events) {
+  if (static_cast<unsigned char>(in[0]) != kEscByte) return DecodeSimple(in, atEnd, 0, events);
+  return DecodeEscape(in, atEnd, 0, events);
 }
 
 }  // namespace

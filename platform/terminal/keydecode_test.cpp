@@ -54,9 +54,10 @@ void ExpectKeys(const std::vector<KeyCase>& cases) {
 TEST(KeyDecode, PlainBytesAndControlCharacters) {
   ExpectKeys({
       {"letter", "a", 30, 'a', 0, kOtherChar},
-      {"capital letter", "A", 30, 'A', 0, kOtherChar},
+      {"capital letter: read as typed with Shift", "A", 30, 'A', 0x02, kOtherChar},
+      {"shifted symbol: read as typed with Shift", "!", 2, '!', 0x02, kOtherChar},
       {"digit", "1", 2, '1', 0, kNumericChar},
-      {"main-block plus", "+", 13, '+', 0, kNumericChar},
+      {"main-block plus", "+", 13, '+', 0x02, kNumericChar},
       {"space", " ", 57, ' ', 0, kSpace},
       {"backslash", "\\", 43, '\\', 0, kBackslash},
       {"slash", "/", 53, '/', 0, kSlash},
@@ -89,7 +90,7 @@ TEST(KeyDecode, AltAsEscPrefix) {
        30, 0, 0x08, kAltA},
       {"Alt-Z", "\x1bz", 44, 0, 0x08, kAltZ},
       {"Alt-M", "\x1bm", 50, 0, 0x08, kAltZ + 6},
-      {"Alt-Shift-Q", "\x1bQ", 16, 0, 0x08, kAltQ},
+      {"Alt-Shift-Q", "\x1bQ", 16, 0, 0x0A, kAltQ},
       {"Alt-1",
        "\x1b"
        "1",
@@ -101,9 +102,11 @@ TEST(KeyDecode, AltAsEscPrefix) {
       {"Alt-minus", "\x1b-", 130, 0, 0x08, kAltMinus},
       {"Alt-equals", "\x1b=", 131, 0, 0x08, kAltEquals},
       {"Alt-Ctrl-A", "\x1b\x01", 30, 0, 0x0C, kAltA},
-      {"Alt-Enter", "\x1b\r", 28, 13, 0x08, kEnter},
+      {"Alt-Enter: the PC's extended 1C00", "\x1b\r", 28, 0, 0x08, kAltQ + 8},
+      {"Alt-Tab", "\x1b\t", 165, 0, 0x08, kNoKey},
+      {"Alt-Backspace", "\x1b\x7f", 14, 0, 0x08, kNoKey},
       {"Alt-[ at the end", "\x1b[", 26, '[', 0x08, kOtherChar},
-      {"Alt-O at the end", "\x1bO", 24, 0, 0x08, kAltQ + 8},
+      {"Alt-Shift-O at the end", "\x1bO", 24, 0, 0x0A, kAltQ + 8},
   });
 }
 
@@ -155,9 +158,62 @@ TEST(KeyDecode, LegacyCursorAndFunctionKeys) {
       {"Linux console F5", "\x1b[[E", 63, 0, 0, kF1 + 4},
       {"keypad plus (application keypad)", "\x1bOk", 78, '+', 0, kPadPlus},
       {"keypad minus (application keypad)", "\x1bOm", 74, '-', 0, kPadMinus},
-      {"keypad dot (application keypad)", "\x1bOn", 83, '.', 0, kNumericChar},
+      {"keypad Del (application keypad, no Num Lock)", "\x1bOn", 83, 0, 0, kDel},
       {"keypad Enter (application keypad)", "\x1bOM", 28, 13, 0, kEnter},
-      {"keypad 7 (application keypad)", "\x1bOw", 71, '7', 0, kNumericChar},
+      {"keypad Home (application keypad, no Num Lock)", "\x1bOw", 71, 0, 0, kHome},
+      {"keypad Up (application keypad, no Num Lock)", "\x1bOx", 72, 0, 0, kUp},
+      {"keypad PgUp (application keypad, no Num Lock)", "\x1bOy", 73, 0, 0, kPgUp},
+      {"keypad Ins (application keypad, no Num Lock)", "\x1bOp", 82, 0, 0, kIns},
+  });
+}
+
+TEST(KeyDecode, PcExtendedCodesForCtrlAndAltWithCursorKeys) {
+  ExpectKeys({
+      {"Ctrl-Up", "\x1b[1;5A", 141, 0, 0x04, kNoKey},
+      {"Ctrl-Down", "\x1b[1;5B", 145, 0, 0x04, kNoKey},
+      {"Alt-Up", "\x1b[1;3A", 152, 0, 0x08, kNoKey},
+      {"Alt-Down", "\x1b[1;3B", 160, 0, 0x08, kNoKey},
+      {"Alt-Left", "\x1b[1;3D", 155, 0, 0x08, kNoKey},
+      {"Alt-Right", "\x1b[1;3C", 157, 0, 0x08, kNoKey},
+      {"Alt-Home", "\x1b[1;3H", 151, 0, 0x08, kNoKey},
+      {"Alt-End", "\x1b[1;3F", 159, 0, 0x08, kNoKey},
+      {"Alt-PgUp", "\x1b[5;3~", 153, 0, 0x08, kNoKey},
+      {"Alt-PgDn", "\x1b[6;3~", 161, 0, 0x08, kNoKey},
+      {"Ctrl-Ins", "\x1b[2;5~", 146, 0, 0x04, kNoKey},
+      {"Ctrl-Del", "\x1b[3;5~", 147, 0, 0x04, kNoKey},
+      {"Alt-Ins", "\x1b[2;3~", 162, 0, 0x08, kNoKey},
+      {"Alt-Del", "\x1b[3;3~", 163, 0, 0x08, kNoKey},
+      {"Ctrl-Tab", "\x1b[27;5;9~", 148, 0, 0x04, kNoKey},
+      {"Alt-Esc", "\x1b[27;3;27~", 1, 0, 0x08, kNoKey},
+      {"Ctrl-Alt-Up: Alt wins", "\x1b[1;7A", 152, 0, 0x0C, kNoKey},
+  });
+}
+
+TEST(KeyDecode, RxvtModifiedKeys) {
+  ExpectKeys({
+      // The final byte says the modifiers: $ Shift, ^ Ctrl, @ Ctrl and Shift.
+      {"Ctrl-PgDn", "\x1b[6^", 118, 0, 0x04, kCtrlPgDn},
+      {"Ctrl-PgUp", "\x1b[5^", 132, 0, 0x04, kCtrlPgUp},
+      {"Ctrl-Home", "\x1b[7^", 119, 0, 0x04, kCtrlHome},
+      {"Ctrl-End", "\x1b[8^", 117, 0, 0x04, kCtrlEnd},
+      {"Shift-Del", "\x1b[3$", 83, 0, 0x02, kDel},
+      {"Shift-Home", "\x1b[7$", 71, 0, 0x02, kHome},
+      {"Ctrl-Shift-Home", "\x1b[7@", 119, 0, 0x06, kCtrlHome},
+      {"Ctrl-F1", "\x1b[11^", 94, 0, 0x04, kCtrlF1},
+      {"Ctrl-F10", "\x1b[21^", 103, 0, 0x04, kCtrlF1 + 9},
+      {"Ctrl-F12", "\x1b[24^", 138, 0, 0x04, kCtrlF12},
+      {"Shift-F11", "\x1b[23$", 135, 0, 0x02, kShiftF11},
+      {"Shift-F12", "\x1b[24$", 136, 0, 0x02, kShiftF12},
+      {"Ctrl-Shift-F3", "\x1b[25^", 96, 0, 0x06, kCtrlF1 + 2},
+      {"Ctrl-Shift-F12", "\x1b[24@", 138, 0, 0x06, kCtrlF12},
+      // Alt: Esc before the whole sequence.
+      {"Alt-PgDn", "\x1b\x1b[6~", 161, 0, 0x08, kNoKey},
+      {"Alt-Up", "\x1b\x1b[A", 152, 0, 0x08, kNoKey},
+      {"Alt-Up (application cursor keys)", "\x1b\x1bOA", 152, 0, 0x08, kNoKey},
+      {"Alt-F1", "\x1b\x1b[11~", 104, 0, 0x08, kAltF1},
+      {"Alt-F12", "\x1b\x1b[24~", 140, 0, 0x08, kAltF12},
+      {"Alt-Shift-Up", "\x1b\x1b[a", 152, 0, 0x0A, kNoKey},
+      {"Alt-Ctrl-PgDn", "\x1b\x1b[6^", 161, 0, 0x0C, kNoKey},
   });
 }
 
@@ -237,7 +293,8 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
       {"bracketed paste start", "\x1b[200~", -1},
       {"focus in", "\x1b[I", -1},
       {"secondary device attributes", "\x1b[>1;4000;21c", -1},
-      {"an intermediate byte", "\x1b[2$x", -1},
+      {"an intermediate byte", "\x1b[2 q", -1},
+      {"an intermediate byte after a private leader", "\x1b[?2$x", -1},
       {"Linux console, not F1-F5", "\x1b[[Z", -1},
       {"huge parameter", "\x1b[99999999999999999999u", -1},
       {"kitty answer", "\x1b[?1u", KeyEvent::kKittyFlags},
@@ -272,7 +329,8 @@ TEST(KeyDecode, IncompleteInputWaitsUnlessItHasEnded) {
       {"UTF-8 cut off", "\xc3", 0, 0, 0},
       {"keys, then a cut-off CSI", "ab\x1b[", 2, 2, 1},
       {"Linux console F key cut off", "\x1b[[", 0, 0, 0},
-      {"Esc Esc: the first is a key", "\x1b\x1b", 1, 1, 1},
+      {"Esc Esc: two keys, unless a sequence follows", "\x1b\x1b", 0, 0, 2},
+      {"Esc before a cut-off sequence", "\x1b\x1b[1;", 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
