@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -359,7 +360,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-[[maybe_unused]] bool Contains(const std::string& text, const std::string& part) {
+bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -375,10 +376,24 @@ class RealTerminals : public ::testing::Test {
   }
 
   void TearDown() override {
+    EndScreenSessions();
     EndAll();
     if (!dir.empty() && !::testing::Test::HasFailure()) RunTool({"rm", "-rf", dir}, {});
     if (!dir.empty() && ::testing::Test::HasFailure()) {
       std::printf("kept for a look: %s\n", dir.c_str());
+    }
+  }
+
+  // A GNU screen session runs on in a server process of its own when its terminal goes; each
+  // is named by its process id in the socket folder.
+  void EndScreenSessions() {
+    if (dir.empty()) return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/screens", error)) {
+      pid_t pid = std::atoi(entry.path().filename().c_str());
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      if (!WaitFor([&] { return kill(pid, 0) != 0; }, 2000)) kill(pid, SIGKILL);
     }
   }
 
@@ -567,6 +582,88 @@ TEST_F(RealTerminals, KeysInGnuScreen) {
                     {"screen", "-S", "keys", "-c", dir + "/screenrc", TERMINAL_PROBE, "keys", log})
           .empty());
   ExpectKeyTable(*this, &KeyRow::screen, log);
+}
+
+/* --- Job control and the end --- */
+
+// The tour from a shell with job control in xterm: Ctrl-Z stops it with the user's screen back,
+// fg shows it again, Ctrl-\ ends it with the terminal restored. xterm prints its screen as text
+// to a file on F20 (its print action), which is how the test reads what it shows.
+TEST_F(RealTerminals, JobControlInXterm) {
+  // After each command the shell notes its exit status and its jobs.
+  std::ofstream(dir + "/bashrc") << "PS1='$ '\nunset HISTFILE\nulimit -c 0\n"
+                                 << "PROMPT_COMMAND='s=$?; jobs -l > " << dir << "/jobs; echo $s > "
+                                 << dir << "/status'\n";
+  const std::string shown = dir + "/shown.txt";
+  ASSERT_FALSE(StartTerminal("xterm",
+                             {"-xrm", "XTerm*printAttributes: 0", "-xrm",
+                              "XTerm*printerCommand: cat > " + shown + ".part && mv " + shown +
+                                  ".part " + shown,
+                              "-xrm", "XTerm*VT100.translations: #override <Key>F20: print()"},
+                             {"bash", "--noprofile", "--rcfile", dir + "/bashrc", "-i"})
+                   .empty());
+  auto Shown = [&] {
+    std::remove(shown.c_str());
+    Keys({"F20"});
+    WaitFor([&] { return !ReadFile(shown).empty(); }, 5000);
+    return ReadFile(shown);
+  };
+  auto Status = [&] { return ReadFile(dir + "/status"); };
+  ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 10000)) << "no prompt from the shell";
+  Type("echo the user screen\n");
+  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), "\nthe user screen"); }, 10000)) << Shown();
+
+  const std::string kTourText = "WHENEVER YOU WISH TO EXIT";
+  Type(std::string(ORDTOUR) + "\n");
+  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), kTourText); }, 30000)) << Shown();
+
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(WaitFor([&] { return Contains(ReadFile(dir + "/jobs"), "Stopped"); }, 10000))
+      << ReadFile(dir + "/jobs");
+  std::string stopped = Shown();
+  EXPECT_TRUE(Contains(stopped, "\nthe user screen")) << stopped;
+  EXPECT_TRUE(Contains(stopped, "Stopped")) << stopped;
+  EXPECT_FALSE(Contains(stopped, kTourText)) << stopped;
+
+  Type("fg\n");
+  EXPECT_TRUE(WaitFor([&] { return Contains(Shown(), kTourText); }, 10000)) << Shown();
+
+  Keys({"ctrl+backslash"});
+  EXPECT_TRUE(WaitFor([&] { return Status() == "131\n"; }, 10000)) << Status();  // SIGQUIT
+  EXPECT_EQ(ReadFile(dir + "/jobs"), "");
+  std::string ended = Shown();
+  EXPECT_TRUE(Contains(ended, "\nthe user screen")) << ended;
+  EXPECT_TRUE(Contains(ended, "Quit")) << ended;
+  EXPECT_FALSE(Contains(ended, kTourText)) << ended;
+}
+
+// GNU screen keeps no alternate screen by default: the tour's end clears the screen and leaves
+// the cursor at the start of a line, where the shell's next text comes.
+TEST_F(RealTerminals, TheEndUnderGnuScreenLeavesACleanScreen) {
+  std::ofstream(dir + "/screenrc") << "startup_message off\n";
+  ASSERT_FALSE(StartTerminal("xterm", {},
+                             {"screen", "-S", "end", "-c", dir + "/screenrc", "sh", "-c",
+                              "echo the user screen; '" + std::string(ORDTOUR) +
+                                  "'; printf 'after the tour'; sleep 600"})
+                   .empty());
+  const std::string copy = dir + "/hardcopy.txt";
+  auto Shown = [&] {
+    std::remove(copy.c_str());
+    RunTool({"screen", "-S", "end", "-X", "hardcopy", copy}, environment, 5000);
+    WaitFor([&] { return !ReadFile(copy).empty(); }, 3000);
+    return ReadFile(copy);
+  };
+  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), "WHENEVER YOU WISH TO EXIT"); }, 30000))
+      << Shown();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), "after the tour"); }, 10000)) << Shown();
+  std::vector<std::string> rows = Lines(Shown());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 14), "after the tour") << Shown();
+  for (std::size_t r = 1; r < rows.size(); r++) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << rows[r];
+  }
 }
 
 }  // namespace

@@ -356,6 +356,61 @@ TEST(EndToEnd, AllCharactersInEachTier) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(s.altScreen);
     EXPECT_TRUE(s.cursorVisible);
+    // A VT100 has no alternate screen: the end clears the screen instead.
+    EXPECT_EQ(s.RowText(0), t.environment.at("TERM") == "vt100" ? "" : "user screen");
+    EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, WithoutAnAlternateScreenTheEndClearsTheScreen) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    bool alternateScreen;
+  } cases[] = {
+      {"xterm", {{"TERM", "xterm-256color"}, {"STY", ""}, {"TMUX", ""}}, true},
+      {"Linux console", {{"TERM", "linux"}, {"STY", ""}, {"TMUX", ""}}, false},
+      {"GNU screen", {{"TERM", "screen"}, {"STY", "1.tty.host"}, {"TMUX", ""}}, false},
+      {"tmux", {{"TERM", "screen"}, {"STY", ""}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Start("chars", c.environment);
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe chars") != std::string::npos; }));
+    s.Type("q");
+    int status = s.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The terminal here has an alternate screen either way; where the program believes there is
+    // none, the user's screen comes back and is cleared, the cursor at the start of a line.
+    EXPECT_EQ(s.RowText(0), c.alternateScreen ? "user screen" : "");
+    EXPECT_EQ(s.ScreenText().find("probe"), std::string::npos);
+    EXPECT_EQ(s.Cursor().col, 0);
+    if (!c.alternateScreen) {
+      EXPECT_EQ(s.Cursor().row, 0);
+    }
+    EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, TheQuitKeyEndsAsSigquitWouldInEitherKeyProtocol) {
+  for (bool kitty : {false, true}) {
+    SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "legacy bytes");
+    Session s;
+    s.answerKitty = kitty;
+    s.Start("keys", kDefaultEnvironment);
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+    if (kitty) {
+      ASSERT_NE(s.output.find("\x1b[>29u"), std::string::npos);
+    }
+    s.Type(kitty ? "\x1b[97u" : "a");
+    ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+    s.Type(kitty ? "\x1b[92;5u" : "\x1c");  // Ctrl-backslash
+    int status = s.Finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+    EXPECT_EQ(s.LogLines(), std::vector<std::string>{"30 97 0"});  // Ctrl-\ is no keystroke
+    EXPECT_FALSE(s.altScreen);
+    EXPECT_TRUE(s.cursorVisible);
     EXPECT_EQ(s.RowText(0), "user screen");
     EXPECT_TRUE(ModesRestored(s.master));
   }

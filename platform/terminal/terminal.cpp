@@ -42,6 +42,8 @@ std::size_t TakeLength = 0;               // its length
 TerminalLook Look;                        // colour tier and size of the terminal
 bool MonochromeTerminal = false;          // NO_COLOR set, or fewer than 8 colours
 bool LinuxConsole = false;                // TERM=linux: shift and lock state from the console
+const char* RestoreSequence = nullptr;    // sent to put the screen back: one of the two below
+std::size_t RestoreLength = 0;            // its length
 int WakePipe[2] = {-1, -1};               // signal handlers write here to end a wait
 int StderrCopy = -1;                      // holds standard error while the screen is taken
 int OriginalStderr = -1;                  // standard error as the program found it
@@ -70,6 +72,13 @@ constexpr char kRestoreSequence[] =
     "\x1b[0 q"      // the terminal's own cursor shape
     "\x1b[?1049l";  // the user's screen back
 
+// Where the terminal keeps no alternate screen, the program's last picture would stay and the
+// shell go on in the middle of it: the screen is cleared instead (in the default colours, set
+// before) and the cursor left at the start of the top line.
+constexpr char kRestoreWithoutAlternateScreen[] =
+    "\x1b[<u\x1b[>4m\x1b>\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b[?1049l"
+    "\x1b[H\x1b[2J";  // cursor home, screen cleared
+
 constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the rest of a sequence
 constexpr int kBlinkHalfPeriodMs = 250;  // blinking cells change every half period (2 Hz)
 constexpr int kQueryWaitMs = 1000;       // how long start-up waits for the terminal's answers
@@ -95,7 +104,7 @@ void WriteAll(int fd, const std::string& text) {
 
 void RestoreTerminal() {
   if (!TerminalTaken) return;
-  WriteAll(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
+  WriteAll(STDOUT_FILENO, RestoreSequence, RestoreLength);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
   TerminalTaken = 0;
 }
@@ -221,11 +230,22 @@ void InstallSignalHandlers() {
 void LearnTerminal(const std::string& term) {
   int colours = 8;
   bool direct = false;
-  ReadTerminfo(term.c_str(), colours, direct);
+  bool alternateScreen = true;
+  ReadTerminfo(term.c_str(), colours, direct, alternateScreen);
   std::string colourTerm = GetEnvironment("COLORTERM");
   bool directName = term.size() > 7 && term.compare(term.size() - 7, 7, "-direct") == 0;
   direct = direct || colourTerm == "truecolor" || colourTerm == "24bit" || directName;
   LinuxConsole = term == "linux";
+  // GNU screen (STY set) keeps no alternate screen unless its altscreen setting is on, whatever
+  // its terminal type says; tmux (TMUX set) keeps one.
+  const bool gnuScreen = !GetEnvironment("STY").empty() && GetEnvironment("TMUX").empty();
+  if (alternateScreen && !LinuxConsole && !gnuScreen) {
+    RestoreSequence = kRestoreSequence;
+    RestoreLength = sizeof kRestoreSequence - 1;
+  } else {
+    RestoreSequence = kRestoreWithoutAlternateScreen;
+    RestoreLength = sizeof kRestoreWithoutAlternateScreen - 1;
+  }
   MonochromeTerminal = !GetEnvironment("NO_COLOR").empty() || colours < 8;
   Look.tier = MonochromeTerminal ? ColourTier::kMonochrome
               : direct           ? ColourTier::kTrueColour
@@ -344,6 +364,16 @@ bool AwaitInput(int timeoutMs) {
   return true;
 }
 
+// The terminal's suspend and quit keys (stty susp, quit) reach the program as keys, in raw mode
+// and under the kitty protocol alike; they stop and end it as they would any other program.
+// Returns the signal a key stands for, 0 for none.
+int JobControlSignal(const Keystroke& key) {
+  if (!(SavedModes.c_lflag & ISIG) || key.character == 0) return 0;  // 0: the key is disabled
+  if (key.character == SavedModes.c_cc[VSUSP]) return SIGTSTP;
+  if (key.character == SavedModes.c_cc[VQUIT]) return SIGQUIT;
+  return 0;
+}
+
 // Decodes what input there is into Keys, waiting briefly for the rest of a cut-off sequence.
 // Returns the answers to start-up queries among it.
 std::vector<KeyEvent> DecodePending() {
@@ -364,6 +394,8 @@ std::vector<KeyEvent> DecodePending() {
       answers.push_back(event);
     } else if (event.key.character == kCharCtrlC) {
       EndProgram(kInterruptExit);  // Ctrl-C
+    } else if (int signal = JobControlSignal(event.key)) {
+      kill(0, signal);  // to the program's process group, as the terminal's driver sends it
     } else {
       Keys.push_back(event);
     }

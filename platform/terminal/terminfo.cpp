@@ -1,4 +1,5 @@
-// The terminfo look-up of the terminal back end: colour count and 24-bit colour flags, from
+// The terminfo look-up of the terminal back end: colour count, 24-bit colour flags and the
+// alternate screen, from
 // libtinfo when the build has it, otherwise from what the terminal's name says.
 // <term.h> comes last: it defines macros (columns, lines, ...) that clash with ordinary names.
 // clang-format off
@@ -17,13 +18,15 @@ namespace platform::terminal {
 
 #if ORDTOUR_HAVE_TINFO
 
-bool ReadTerminfo(const char* term, int& colours, bool& direct) {
+bool ReadTerminfo(const char* term, int& colours, bool& direct, bool& alternateScreen) {
   int error = 0;
   if (setupterm(term, STDOUT_FILENO, &error) != OK) return false;
-  char colorsName[] = "colors", rgbName[] = "RGB", tcName[] = "Tc";
+  char colorsName[] = "colors", rgbName[] = "RGB", tcName[] = "Tc", smcupName[] = "smcup";
   int count = tigetnum(colorsName);
   colours = count > 0 ? count : 0;  // absent: no colours at all
   direct = tigetflag(rgbName) > 0 || tigetflag(tcName) > 0;
+  const char* smcup = tigetstr(smcupName);
+  alternateScreen = smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != 0;
   return true;
 }
 
@@ -35,22 +38,25 @@ namespace {
 struct NameRow {
   std::string_view ending;  // the end of the name
   int colours;
+  bool alternateScreen;
 };
 
 constexpr NameRow kNames[] = {
-    {"-256color", 256}, {"-direct", 256}, {"-16color", 16}, {"-mono", 0},
-    {"vt100", 0},       {"vt102", 0},     {"vt220", 0},     {"vt52", 0},
+    {"-256color", 256, true}, {"-direct", 256, true}, {"-16color", 16, true},
+    {"-mono", 0, true},       {"vt100", 0, false},    {"vt102", 0, false},
+    {"vt220", 0, false},      {"vt52", 0, false},     {"linux", 8, false},
 };
 
 }  // namespace
 
-bool ReadTerminfo(const char* term, int& colours, bool& direct) {
+bool ReadTerminfo(const char* term, int& colours, bool& direct, bool& alternateScreen) {
   std::string_view name(term);
   for (const NameRow& row : kNames) {
     if (name.size() >= row.ending.size() &&
         name.substr(name.size() - row.ending.size()) == row.ending) {
       colours = row.colours;
       direct = row.ending == "-direct";
+      alternateScreen = row.alternateScreen;
       return true;
     }
   }

@@ -4,8 +4,9 @@
 
 namespace platform::terminal {
 
-// The colour count (0 when it has none) and the 24-bit colour flags (RGB, Tc) of a terminal
-// type; false (values untouched) when terminfo does not know it.
-bool ReadTerminfo(const char* term, int& colours, bool& direct);
+// The colour count (0 when it has none), the 24-bit colour flags (RGB, Tc) and whether there is
+// an alternate screen (smcup) of a terminal type; false (values untouched) when terminfo does
+// not know it.
+bool ReadTerminfo(const char* term, int& colours, bool& direct, bool& alternateScreen);
 
 }  // namespace platform::terminal
