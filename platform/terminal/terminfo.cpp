@@ -1,6 +1,6 @@
 // The terminfo look-up of the terminal back end: colour count, 24-bit colour flags and the
-// alternate screen, from
-// libtinfo when the build has it, otherwise from what the terminal's name says.
+// alternate screen, from libtinfo when the build has it, otherwise from what the terminal's
+// name says.
 // <term.h> comes last: it defines macros (columns, lines, ...) that clash with ordinary names.
 // clang-format off
 #include "platform/terminal/terminfo.h"

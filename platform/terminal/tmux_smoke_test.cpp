@@ -105,7 +105,10 @@ TEST_F(TmuxSession, PagesKeysResizeAndTheWayOut) {
   EXPECT_NE(Capture(true).find("38;2;170;170;170"), std::string::npos);  // light grey, 24-bit
   EXPECT_EQ(Show("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "1 1 5 20\n");
 
-  RunCommand(Tmux("send-keys a Escape Up F1 S-F1 C-Left M-q KP+ BTab F11 C-F12"));
+  // Esc on its own: right before another key's sequence it would make that key an Alt key.
+  RunCommand(Tmux("send-keys a Escape"));
+  WaitFor([&] { return LogLines().size() >= 2; });
+  RunCommand(Tmux("send-keys Up F1 S-F1 C-Left M-q KP+ BTab F11 C-F12"));
   const std::vector<std::string> keys = {"30 97 0", "1 27 0",  "72 0 0", "59 0 0",
                                          "84 0 2",  "115 0 4", "16 0 8", "78 43 0",
                                          "15 0 2",  "133 0 0", "138 0 4"};
