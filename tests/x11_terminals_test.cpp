@@ -397,10 +397,47 @@ class RealTerminals : public ::testing::Test {
     }
   }
 
-  // Xvfb on a display number it finds free itself (-displayfd).
+  // Xvfb on a display number it finds free itself (-displayfd). Servers started side by side
+  // can both reach for one number; when no client gets in, a new server is tried.
   void StartX() {
+    mkdir((dir + "/screens").c_str(), 0700);
+    for (int attempt = 1; attempt <= 3; attempt++) {
+      std::string number = StartXvfb();
+      if (number.empty()) {
+        std::string log = ReadFile(dir + "/xvfb.log");
+        GTEST_SKIP() << "the X server (Xvfb) cannot start, so no real terminal can run: "
+                     << (log.empty() ? "no output (is the xvfb package installed?)" : log);
+      }
+      display = ":" + number;
+      environment = {{"DISPLAY", display},
+                     {"HOME", dir},
+                     {"LC_ALL", "C.UTF-8"},
+                     {"XENVIRONMENT", ""},
+                     {"XAUTHORITY", ""},
+                     {"TMUX", ""},
+                     {"STY", ""},
+                     {"COLORTERM", ""},
+                     {"WINDOWID", ""},
+                     {"SYSSCREENRC", "/dev/null"},
+                     {"SCREENDIR", dir + "/screens"}};
+      int status = -1;
+      if (WaitFor(
+              [&] {
+                RunTool({"xdotool", "getdisplaygeometry"}, environment, 5000, &status);
+                return status == 0;
+              },
+              5000)) {
+        return;
+      }
+      End(xServer);
+    }
+    FAIL() << "no client gets into the X server: " << ReadFile(dir + "/xvfb.log");
+  }
+
+  // Starts Xvfb and returns its display number, "" when it gives none.
+  std::string StartXvfb() {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "";
     xServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
                      "0", "1024x768x24"},
                     {}, dir + "/xvfb.log", fds[1]);
@@ -417,24 +454,10 @@ class RealTerminals : public ::testing::Test {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) {
-      std::string log = ReadFile(dir + "/xvfb.log");
       End(xServer);
-      GTEST_SKIP() << "the X server (Xvfb) cannot start, so no real terminal can run: "
-                   << (log.empty() ? "no output (is the xvfb package installed?)" : log);
+      return "";
     }
-    display = ":" + number.substr(0, number.find('\n'));
-    environment = {{"DISPLAY", display},
-                   {"HOME", dir},
-                   {"LC_ALL", "C.UTF-8"},
-                   {"XENVIRONMENT", ""},
-                   {"XAUTHORITY", ""},
-                   {"TMUX", ""},
-                   {"STY", ""},
-                   {"COLORTERM", ""},
-                   {"WINDOWID", ""},
-                   {"SYSSCREENRC", "/dev/null"},
-                   {"SCREENDIR", dir + "/screens"}};
-    mkdir((dir + "/screens").c_str(), 0700);
+    return number.substr(0, number.find('\n'));
   }
 
   // Starts a terminal emulator, 80x25 with the X server's built-in fixed font, running the
@@ -460,7 +483,11 @@ class RealTerminals : public ::testing::Test {
                  std::vector<std::string>{window};
         },
         10000);
-    if (!focused) window.clear();
+    if (!focused) {
+      ADD_FAILURE() << emulator << " shows no window on " << display << ": "
+                    << ReadFile(dir + "/" + emulator + ".log");
+      window.clear();
+    }
     return window;
   }
 
