@@ -121,9 +121,9 @@ std::string EncodePng(const Picture& picture) {
   spng_plte palette{};
   palette.n_entries = 16;
   for (std::size_t i = 0; i < 16; ++i) {
-    palette.entries[i].red = static_cast<std::uint8_t>(vga::kPalette[i] >> 16);
-    palette.entries[i].green = static_cast<std::uint8_t>(vga::kPalette[i] >> 8);
-    palette.entries[i].blue = static_cast<std::uint8_t>(vga::kPalette[i]);
+    palette.entries[i].red = static_cast<std::uint8_t>(platform::kVgaPalette[i] >> 16);
+    palette.entries[i].green = static_cast<std::uint8_t>(platform::kVgaPalette[i] >> 8);
+    palette.entries[i].blue = static_cast<std::uint8_t>(platform::kVgaPalette[i]);
   }
   spng_set_plte(context.get(), &palette);
   std::vector<std::uint8_t> packed(vga::kPixels / 2);
@@ -168,12 +168,12 @@ std::string EncodeGif(const std::vector<TimedPicture>& frames) {
   out += static_cast<char>(0xF4);  // a global table of 32 colours, 8 bits a primary
   out += '\0';                     // background colour index
   out += '\0';                     // square pixels
-  for (std::uint32_t rgb : vga::kPalette) {
+  for (std::uint32_t rgb : platform::kVgaPalette) {
     out += static_cast<char>(rgb >> 16);
     out += static_cast<char>((rgb >> 8) & 0xFF);
     out += static_cast<char>(rgb & 0xFF);
   }
-  out += std::string(3 * (kGifColours - vga::kPalette.size()), '\0');
+  out += std::string(3 * (kGifColours - platform::kVgaPalette.size()), '\0');
   out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop for ever
   const Picture* previous = nullptr;
   for (const TimedPicture& frame : frames) {

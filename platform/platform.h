@@ -12,6 +12,7 @@
 // platform_memory (tests; memory.h, also the smallest example of a back end).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,12 @@ constexpr std::uint8_t kMonochromeMode = 7;        // 80x25 monochrome text
 constexpr std::uint8_t kBlankCharacter = ' ';      // what a blanked display holds
 constexpr std::uint8_t kBlankAttribute = 7;
 constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the cursor's start line: no cursor
+
+// How a back end shows the display's colours and blinking: the VGA palette, PC colour order
+// 0-15, as 0xRRGGBB; cells whose attribute has bit 7 set show their glyph for one half period
+// and not for the next (2 Hz).
+extern const std::array<std::uint32_t, 16> kVgaPalette;
+constexpr int kBlinkHalfPeriodMs = 250;
 
 // The display's cell memory: kDisplayMemoryBytes bytes, aligned to 16, whose first 4000 bytes
 // are the 80x25 cells (row-major; character byte of code page 437, then attribute byte).

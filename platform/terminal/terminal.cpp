@@ -80,7 +80,6 @@ constexpr char kRestoreWithoutAlternateScreen[] =
     "\x1b[H\x1b[2J";  // cursor home, screen cleared
 
 constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the rest of a sequence
-constexpr int kBlinkHalfPeriodMs = 250;  // blinking cells change every half period (2 Hz)
 constexpr int kQueryWaitMs = 1000;       // how long start-up waits for the terminal's answers
 constexpr int kEndOfInputExit = 1;       // exit code when standard input is gone
 constexpr int kInterruptExit = 130;      // exit code for Ctrl-C

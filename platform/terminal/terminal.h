@@ -14,11 +14,6 @@
 
 namespace platform::terminal {
 
-/* === Characters and colours === */
-
-// The VGA palette, PC colour order 0-15, as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> kVgaPalette;
-
 /* === Frames: what the terminal is to show === */
 
 // How colours reach the terminal, best first. kMonochrome shows attributes as a monochrome

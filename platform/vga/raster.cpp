@@ -7,10 +7,6 @@
 
 namespace platform::vga {
 
-const std::array<std::uint32_t, 16> kPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
 namespace {
 
 // Characters C0h-DFh (the line-drawing block) carry their eighth column into the ninth, so that
@@ -115,7 +111,7 @@ void DrawScreen(const Screen& screen, std::uint8_t* pixels) {
 
 void ToRgba(const std::uint8_t* pixels, std::size_t count, std::uint8_t* rgba) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t rgb = kPalette[pixels[i] & 0x0F];
+    const std::uint32_t rgb = kVgaPalette[pixels[i] & 0x0F];
     rgba[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
     rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
     rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb);

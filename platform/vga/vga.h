@@ -19,13 +19,9 @@ constexpr int kWidth = kScreenCols * kCellWidth;    // 720
 constexpr int kHeight = kScreenRows * kCellHeight;  // 400
 constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
 
-// Blinking characters change every half period (2 Hz), as the terminal back end blinks them.
-constexpr int kBlinkHalfPeriodMs = 250;
-// The hardware cursor blinks twice as fast as the characters.
+// Blinking characters change every kBlinkHalfPeriodMs (platform.h), as on every back end; the
+// hardware cursor blinks twice as fast. The colours are kVgaPalette's (platform.h).
 constexpr int kCursorHalfPeriodMs = kBlinkHalfPeriodMs / 2;
-
-// The VGA palette, PC colour order 0-15, as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> kPalette;
 
 /* === The font === */
 

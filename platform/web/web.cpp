@@ -79,7 +79,7 @@ int MsToPhaseChange(double nowMs) {
   for (std::size_t i = 1; i < kScreenBytes && !blinks; i += 2)
     blinks = (Shown.cells[i] & 0x80) != 0;
   if (!blinks && !cursorOn) return kWaitForever;
-  const int period = cursorOn ? vga::kCursorHalfPeriodMs : vga::kBlinkHalfPeriodMs;
+  const int period = cursorOn ? vga::kCursorHalfPeriodMs : kBlinkHalfPeriodMs;
   return period - static_cast<int>(static_cast<long long>(nowMs) % period);
 }
 
@@ -88,7 +88,7 @@ void Present(PresentKind kind) {
   const double now = emscripten_get_now();
   std::memcpy(Shown.cells.data(), Machine.Cells, kScreenBytes);
   Shown.monochrome = Monochrome || Machine.VideoMode == kMonochromeMode;
-  Shown.blinkVisible = PhaseVisible(now, vga::kBlinkHalfPeriodMs);
+  Shown.blinkVisible = PhaseVisible(now, kBlinkHalfPeriodMs);
   // The end shows the display as the program left it, without a cursor.
   Shown.cursorVisible = kind != kEndFrame && PhaseVisible(now, vga::kCursorHalfPeriodMs);
   Shown.cursorColumn = Machine.CursorColumns[0];
@@ -97,7 +97,7 @@ void Present(PresentKind kind) {
   Shown.cursorEnd = Machine.CursorEndLine;
   vga::DrawScreen(Shown, Pixels);
   vga::ToRgba(Pixels, vga::kPixels, Rgba);
-  const std::uint32_t border = Shown.monochrome ? 0 : vga::kPalette[Machine.Border & 0x0F];
+  const std::uint32_t border = Shown.monochrome ? 0 : kVgaPalette[Machine.Border & 0x0F];
   PageShow(Rgba, Shown.cells.data(), kind, static_cast<int>(border));
 }
 
