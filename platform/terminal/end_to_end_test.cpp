@@ -87,6 +87,7 @@ struct Session {
   bool cursorVisible = true;
   int cursorShape = 0;
   bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
+  bool silent = false;       // answer no query at all, as a serial line would
   bool closed = false;
   std::string output;  // everything the probe wrote
   std::string logPath;
@@ -145,8 +146,9 @@ struct Session {
     vterm_input_write(vt, bytes.data(), bytes.size());
     char answer[256];
     std::size_t length;
-    while ((length = vterm_output_read(vt, answer, sizeof answer)) > 0)
-      Type(std::string(answer, length));
+    while ((length = vterm_output_read(vt, answer, sizeof answer)) > 0) {
+      if (!silent) Type(std::string(answer, length));
+    }
   }
 
   void Type(const std::string& bytes) {
@@ -533,6 +535,23 @@ TEST(EndToEnd, VideoModesAndPageNumbersFollowTheSharedMachine) {
   EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"mode 19 3", "mode 2 2", "mode 3 3",
                                                     "page 0 77 30", "page 1 32 7", "page 8 77 30",
                                                     "page 9 32 7", "16 113 0", "exit chain"}));
+}
+
+// A terminal that answers none of the start-up queries still gets the program, and answers
+// that come after the wait are dropped, never taken for keys.
+TEST(EndToEnd, ATerminalThatAnswersNothingStillStarts) {
+  Session s;
+  s.silent = true;
+  s.Start("keys", kDefaultEnvironment);
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+  s.Type("\x1b[?62;22c\x1b[?0u");  // the answers, too late
+  s.Type("a");
+  ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+  s.Type("q");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "16 113 0", "exit chain"}));
+  EXPECT_FALSE(s.altScreen);
 }
 
 TEST(EndToEnd, CtrlCAndSigintEndThroughTheExitChain) {

@@ -80,7 +80,10 @@ constexpr char kRestoreWithoutAlternateScreen[] =
     "\x1b[H\x1b[2J";  // cursor home, screen cleared
 
 constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the rest of a sequence
-constexpr int kQueryWaitMs = 1000;       // how long start-up waits for the terminal's answers
+// How long start-up waits for the terminal's answers. Terminals on a local pty answer within
+// 10 ms (bench/terminal_answers.sh); the rest leaves room for a network link, and a terminal
+// that answers nothing still starts without feeling slow. A late answer is dropped unread.
+constexpr int kQueryWaitMs = 150;
 constexpr int kEndOfInputExit = 1;       // exit code when standard input is gone
 constexpr int kInterruptExit = 130;      // exit code for Ctrl-C
 constexpr std::uint8_t kBlinkBit = 0x80;  // of an attribute: the cell blinks
