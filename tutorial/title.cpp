@@ -13,9 +13,9 @@ namespace tutorial {
 namespace {
 
 constexpr std::uint8_t kWindow = kWhite;  // the emblem window's blanks
-constexpr std::uint8_t kBar = 186;     // vertical double bar
-constexpr std::uint8_t kBlock = 219;   // full block
-constexpr unsigned kTitleStepMs = 10;  // each step of the title scrolling into its box
+constexpr std::uint8_t kBar = 186;        // vertical double bar
+constexpr std::uint8_t kBlock = 219;      // full block
+constexpr unsigned kTitleStepMs = 10;     // each step of the title scrolling into its box
 
 // One run of equal characters in a row of the emblem; a count of 0 ends the row.
 struct Run {

@@ -84,8 +84,8 @@ constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the re
 // 10 ms (bench/terminal_answers.sh); the rest leaves room for a network link, and a terminal
 // that answers nothing still starts without feeling slow. A late answer is dropped unread.
 constexpr int kQueryWaitMs = 150;
-constexpr int kEndOfInputExit = 1;       // exit code when standard input is gone
-constexpr int kInterruptExit = 130;      // exit code for Ctrl-C
+constexpr int kEndOfInputExit = 1;        // exit code when standard input is gone
+constexpr int kInterruptExit = 130;       // exit code for Ctrl-C
 constexpr std::uint8_t kBlinkBit = 0x80;  // of an attribute: the cell blinks
 
 /* === Low-level I/O (these are safe in signal handlers) === */
