@@ -1,4 +1,5 @@
-// Tests of the platform's shared code (files, the exit chain) and of the memory back end.
+// Tests of the platform's shared code (the machine, files, the exit chain) and of the memory
+// back end.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
