@@ -306,7 +306,8 @@ bool CursorShapeTall();
 // Takes the device the program runs on and gives the machine its starting state: it calls
 // ResetMachineState, then sets what the device decides (VideoMode 7 for a display without
 // colour; FreeHeap for a heap of another size). Ends the program with a message when the
-// device cannot be used. StartPlatform calls it first, once.
+// device cannot be used. StartPlatform calls it first, once. (The memory back end gives the
+// machine its state in ResetMemoryPlatform, which a test calls before StartPlatform.)
 void StartBackEnd();
 
 // Waits until a keystroke is available and takes it from the keyboard buffer, the display
