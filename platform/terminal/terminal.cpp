@@ -79,7 +79,7 @@ constexpr char kRestoreWithoutAlternateScreen[] =
     "\x1b[<u\x1b[>4m\x1b>\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b[?1049l"
     "\x1b[H\x1b[2J";  // cursor home, screen cleared
 
-constexpr int kEscWaitMs = 50;           // how long a lone Esc waits for the rest of a sequence
+constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a sequence
 // How long start-up waits for the terminal's answers. Terminals on a local pty answer within
 // 10 ms (bench/terminal_answers.sh); the rest leaves room for a network link, and a terminal
 // that answers nothing still starts without feeling slow. A late answer is dropped unread.
