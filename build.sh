@@ -2,9 +2,10 @@
 # The project's one entry point.
 #   ./build.sh tour      installs what the build needs, builds and starts the tour
 #   ./build.sh test      installs what the build and the tests need, builds and runs the whole
-#                        test suite (warnings as errors, then again under AddressSanitizer and
-#                        UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
-#                        build without tests, then the Debian package and its checks)
+#                        test suite (the sources' format, warnings as errors, then again under
+#                        AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+#                        short while, the build without tests, then the Debian package and its
+#                        checks)
 #   ./build.sh package   installs what the build and the packaging need, builds the Debian
 #                        package in build-package/
 #   ./build.sh web       installs what the web page needs and builds it into build-web/
@@ -19,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # installed clang (clang_runtime_package).
 build_packages=(cmake g++ make libncurses-dev)
 package_packages=(dpkg-dev)
-test_packages=(libgtest-dev libvterm-dev tmux clang mandoc groff-base lintian xxd
+test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
   console-setup-linux zlib1g-dev libspng-dev
   xvfb xterm rxvt-unicode xdotool screen)
 web_packages=(emscripten console-setup-linux zlib1g-dev)
@@ -124,6 +125,7 @@ case "${1:-build}" in
     install_missing "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
       "${web_packages[@]}" "${browser_test_packages[@]}"
     fuzzer_runtime_present || install_missing "$(clang_runtime_package)"
+    tests/format_check.sh
     build_web
     configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
       -DORDTOUR_WEB_PAGE_DIR="$PWD/build-web"

@@ -17,7 +17,7 @@ enum KeyCode : std::uint8_t {
   kPgUp = 13,
   kPadMinus = 14,  // keypad minus as a cursor-pad key
   kLeft = 15,
-  kRight = 16,  // also keypad centre without a character
+  kRight = 16,    // also keypad centre without a character
   kPadPlus = 17,  // keypad plus as a cursor-pad key
   kEnd = 18,
   kDown = 19,
@@ -46,9 +46,9 @@ enum KeyCode : std::uint8_t {
   kAltF11 = 78,
   kAltF12 = 79,
   kShiftTab = 80,
-  kAltQ = 81,  // Alt-Q ... Alt-P: 81-90
-  kAltA = 91,  // Alt-A ... Alt-L: 91-99
-  kAltZ = 100,  // Alt-Z ... Alt-M: 100-106
+  kAltQ = 81,    // Alt-Q ... Alt-P: 81-90
+  kAltA = 91,    // Alt-A ... Alt-L: 91-99
+  kAltZ = 100,   // Alt-Z ... Alt-M: 100-106
   kCtrlA = 107,  // Ctrl-A ... Ctrl-Z: 107-132
   kEsc = 133,
   kCtrlBackslash = 134,
@@ -60,7 +60,7 @@ enum KeyCode : std::uint8_t {
   kCtrlBackspace = 140,
   kTab = 141,
   kEnter = 142,
-  kOtherChar = 143,  // letters, punctuation, characters 128-255
+  kOtherChar = 143,    // letters, punctuation, characters 128-255
   kNumericChar = 144,  // digits; '+'/'-' under the Num Lock rule; keypad '.'
   kCtrlEnter = 145,
   kSlash = 146,
@@ -80,12 +80,12 @@ struct ShiftStateRecord {
   bool RightShiftDown;  // bit 0
 };
 
-extern std::uint8_t LastKeyCode;   // code of the last ReadKeyCode; callers may store one here
-extern std::uint8_t LastScanCode;  // scan code of the last key
-extern std::uint8_t LastChar;      // character of the last key; 0 for keys without one
-extern bool ExtendedKey;           // true when LastChar is 0
+extern std::uint8_t LastKeyCode;     // code of the last ReadKeyCode; callers may store one here
+extern std::uint8_t LastScanCode;    // scan code of the last key
+extern std::uint8_t LastChar;        // character of the last key; 0 for keys without one
+extern bool ExtendedKey;             // true when LastChar is 0
 extern ShiftStateRecord ShiftState;  // shift and lock keys as last sampled
-extern bool ColourDisplay;         // true unless the display was in mode 7 at start
+extern bool ColourDisplay;           // true unless the display was in mode 7 at start
 
 /* === Keys === */
 
