@@ -8,8 +8,8 @@
 #                        checks)
 #   ./build.sh package   installs what the build and the packaging need, builds the Debian
 #                        package in build-package/
-#   ./build.sh web       installs what the web page needs and builds it into build-web/
-#   ./build.sh web serve the same, then serves it on http://127.0.0.1:8000/
+#   ./build.sh web       installs what the web pages need and builds them into build-web/
+#   ./build.sh web serve the same, then serves them on http://127.0.0.1:8000/
 #   ./build.sh           installs what the build needs and builds
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -93,10 +93,10 @@ build_web() {
     -DCMAKE_BUILD_TYPE=MinSizeRel -DORDTOUR_HOST_BUILD="$PWD/build-web/host" \
     -DORDTOUR_PAGE_DIR="$PWD/build-web" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
-  cmake --build build-web/wasm -j "$jobs" --target ordtour_web
+  cmake --build build-web/wasm -j "$jobs" --target ordtour_web dumpex_web
   echo "The tour's page: build-web/index.html (with ordtour.js and ordtour.wasm; serve it over"
   echo "HTTP, e.g. ./build.sh web serve), and build-web/ordtour-single.html, one file that opens"
-  echo "from disk."
+  echo "from disk. The DUMPEX page: build-web/dumpex.html (with its scripts, over HTTP)."
 }
 
 # The Debian package: a build without tests, with Debian's build flags, installed below /usr.

@@ -1,0 +1,302 @@
+#!/usr/bin/python3
+"""The DUMPEX page in headless Chromium against the native DUMPEX.
+
+Serves the built page from a local HTTP server on a free port, hands it files through its file
+input (and one through a drop), clicks Convert and then the download link, and compares the
+downloaded file byte for byte with what the native program writes for the same names and
+options. Failures must show the native program's message and offer no download.
+
+usage: browser_test.py --page BUILT_PAGE_FOLDER --dumpex NATIVE_DUMPEX [--quick]
+"""
+
+import argparse
+import functools
+import http.server
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+PAGE_DIR = None      # the built page
+DUMPEX = None        # the native program
+QUICK = False        # leave out the large file
+BIG_SIZE = 40 << 20  # "a few tens of MiB"
+TIMEOUT = 300        # seconds one conversion or download may take
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def native(work, input_name, data, output_name, args):
+    """Runs the native DUMPEX in a folder of its own; returns (exit code, stderr, output bytes)."""
+    folder = tempfile.mkdtemp(dir=work)
+    try:
+        with open(os.path.join(folder, input_name), 'wb') as f:
+            f.write(data)
+        run = subprocess.run([DUMPEX, input_name, output_name] + args, cwd=folder,
+                             capture_output=True, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+        out_path = os.path.join(folder, output_name)
+        output = None
+        if os.path.exists(out_path):
+            with open(out_path, 'rb') as f:
+                output = f.read()
+        return run.returncode, run.stderr.decode(), output
+    finally:
+        shutil.rmtree(folder)
+
+
+class DumpexPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='dumpex-page-')
+        cls.downloads = os.path.join(cls.work, 'downloads')
+        os.mkdir(cls.downloads)
+        handler = functools.partial(QuietHandler, directory=PAGE_DIR)
+        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        cls.server_thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
+        cls.server_thread.start()
+        cls.url = 'http://127.0.0.1:%d/dumpex.html' % cls.server.server_address[1]
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        options.add_argument('--headless=new')
+        options.add_argument('--disable-gpu')
+        options.add_argument('--user-data-dir=' + os.path.join(cls.work, 'profile'))
+        if os.geteuid() == 0:
+            options.add_argument('--no-sandbox')
+        options.add_experimental_option('prefs', {
+            'download.default_directory': cls.downloads,
+            'download.prompt_for_download': False,
+        })
+        cls.driver = None
+        try:
+            cls.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'),
+                                          options=options)
+            cls.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                       {'behavior': 'allow', 'downloadPath': cls.downloads})
+        except Exception:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.driver is not None:
+            cls.driver.quit()
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.driver.get(self.url)
+        self.wait_state('idle')
+
+    # --- driving the page ---
+
+    def wait_state(self, *states):
+        WebDriverWait(self.driver, TIMEOUT, poll_frequency=0.05).until(
+            lambda d: d.find_element(By.TAG_NAME, 'body').get_attribute('data-state') in states)
+        return self.driver.find_element(By.TAG_NAME, 'body').get_attribute('data-state')
+
+    def set_options(self, per_line='16', rotate=False, dollar=False, escaped=False):
+        self.driver.execute_script(
+            'const [n, r, i, e] = arguments;'
+            'const set = (id, on) => { const box = document.getElementById(id);'
+            '  if (box.checked !== on) box.click(); };'
+            'const perLine = document.getElementById("per-line");'
+            'perLine.value = n; perLine.dispatchEvent(new Event("input"));'
+            'set("rotate", r); set("dollar", i); set("escaped", e);',
+            per_line, rotate, dollar, escaped)
+
+    def choose(self, path):
+        self.driver.find_element(By.ID, 'file').send_keys(path)
+        self.wait_state('ready')
+
+    def convert(self):
+        self.driver.find_element(By.ID, 'convert').click()
+        return self.wait_state('done', 'failed')
+
+    def suggested_name(self):
+        return self.driver.execute_script(
+            'return document.getElementById("command").textContent')
+
+    def download(self, name):
+        """Clicks the download link; returns the downloaded bytes (and removes the file)."""
+        link = self.driver.find_element(By.ID, 'download')
+        self.assertEqual(link.get_attribute('download'), name)
+        link.click()
+        path = os.path.join(self.downloads, name)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            busy = [f for f in os.listdir(self.downloads) if f.endswith('.crdownload')]
+            if os.path.exists(path) and not busy:
+                break
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(path), 'no download of ' + name)
+        with open(path, 'rb') as f:
+            data = f.read()
+        os.remove(path)
+        self.assertEqual(os.listdir(self.downloads), [])
+        return data
+
+    def write_input(self, name, data):
+        folder = tempfile.mkdtemp(dir=self.work)
+        path = os.path.join(folder, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    def page_args(self):
+        return self.driver.execute_script(
+            'return document.getElementById("command").textContent').split(' ')
+
+    def check_conversion(self, name, data, per_line='16', rotate=False, dollar=False,
+                         escaped=False, expected_name=None):
+        """Converts data (a file called name) in the page and natively; the bytes must agree."""
+        path = self.write_input(name, data)
+        try:
+            self.choose(path)
+            self.set_options(per_line, rotate, dollar, escaped)
+            command = self.page_args()
+            output_name = command[2]
+            if expected_name is not None:
+                self.assertEqual(output_name, expected_name)
+            self.assertEqual(self.convert(), 'done')
+            got = self.download(output_name)
+        finally:
+            shutil.rmtree(os.path.dirname(path))
+        code, message, want = native(self.work, name, data, output_name, command[3:])
+        self.assertEqual((code, message), (0, ''))
+        self.assertTrue(got == want, '%s: %d bytes from the page, %d natively' %
+                        (' '.join(command), len(got), len(want)))
+        return got
+
+    # --- the cases ---
+
+    def test_random_files_both_ways_with_each_option(self):
+        rng = random.Random(13)
+        option_sets = [
+            ('plain', dict()),
+            ('n=1', dict(per_line='1')),
+            ('n=80', dict(per_line='80')),
+            ('n=0 is ignored', dict(per_line='0')),
+            ('/R', dict(rotate=True)),
+            ('/I', dict(dollar=True)),
+            ('/I n=80', dict(per_line='80', dollar=True)),
+            ('escaped', dict(escaped=True)),
+            ('escaped n=80 /R', dict(per_line='80', rotate=True, escaped=True)),
+        ]
+        sizes = [0, 1, 17, 300000]  # 300000 crosses the program's read blocks either way
+        for size in sizes:
+            data = bytes(rng.getrandbits(8) for _ in range(size))
+            # Many CR LF pairs and lone CRs for the escaped form.
+            data = data.replace(b'\x01', b'\r\n').replace(b'\x02', b'\r')
+            for label, options in option_sets:
+                with self.subTest(size=size, options=label):
+                    dump = self.check_conversion('DATA.BIN', data, **options)
+                    if options.get('dollar') or options.get('escaped'):
+                        continue  # those forms are dumped again, never read back
+                    with self.subTest(back=True):
+                        rotate = options.get('rotate', False)
+                        back = self.check_conversion('DATA.hex', dump, rotate=rotate,
+                                                     expected_name='DATA.BIN')
+                        self.assertTrue(back == data)
+
+    def test_large_file_both_ways(self):
+        if QUICK:
+            self.skipTest('--quick')
+        data = random.Random(8).randbytes(BIG_SIZE)
+        for label, options in [('plain', {}), ('/R', dict(rotate=True)),
+                               ('/I', dict(dollar=True)), ('escaped', dict(escaped=True))]:
+            with self.subTest(options=label):
+                dump = self.check_conversion('big.dat', data, **options)
+                if label in ('plain', '/R'):
+                    back = self.check_conversion('big.dat.hex', dump, rotate=label == '/R')
+                    self.assertTrue(back == data)
+
+    def test_direction_and_names_follow_the_program(self):
+        cases = [
+            # name, content, the page's output name
+            ('notes.txt', b'41 42 43\r\n', 'notes.txt.BIN'),
+            ('dump.HEX', b'414243', 'dump.BIN'),
+            ('X.BIN.hex', b'41 42', 'X.bin.hex.hex'),  # ".BIN" in the name: dumped again
+            ('page.HTML', b'<p>', 'page.htmL.hex'),
+            ('empty', b'', 'empty.BIN'),
+            ('tabs.txt', b'41\t42\r\n', 'tabs.txt.hex'),
+        ]
+        for name, data, output_name in cases:
+            with self.subTest(name=name):
+                self.check_conversion(name, data, expected_name=output_name)
+
+    def test_a_dropped_file_is_converted(self):
+        self.driver.execute_script(
+            'const transfer = new DataTransfer();'
+            'transfer.items.add(new File([new Uint8Array([0x4D, 0x5A, 0x90, 0x00, 13, 10, 0x41])],'
+            '  "drop.BIN"));'
+            'document.getElementById("drop").dispatchEvent('
+            '  new DragEvent("drop", {dataTransfer: transfer, bubbles: true}));')
+        self.wait_state('ready')
+        self.set_options(per_line='4')
+        self.assertEqual(self.convert(), 'done')
+        self.assertEqual(self.download('drop.hex'), b'4D 5A 90 00\r\n0D 0A 41\r\n')
+
+    def test_failures_show_the_program_message_and_offer_no_download(self):
+        good_lines = b''.join(b'%02X ' % (i % 256) * 15 + b'00\r\n' for i in range(30000))
+        cases = [
+            ('invalid pair', 'bad.hex', b'41 42\r\n41 4G 43\r\n'),
+            ('single digit', 'odd.txt', b'41 4\r\n'),
+            ('fault after the first blocks', 'late.hex', good_lines + b'41  42\r\n'),
+        ]
+        for label, name, data in cases:
+            with self.subTest(case=label):
+                path = self.write_input(name, data)
+                try:
+                    self.choose(path)
+                    command = self.page_args()
+                    self.assertEqual(self.convert(), 'failed')
+                finally:
+                    shutil.rmtree(os.path.dirname(path))
+                code, message, _ = native(self.work, name, data, command[2], command[3:])
+                self.assertNotEqual(code, 0)
+                failure = self.driver.find_element(By.ID, 'failure')
+                self.assertEqual(failure.text, message.rstrip('\n'))
+                self.assertIn('at line', failure.text)
+                self.assertFalse(self.driver.find_element(By.ID, 'result').is_displayed())
+                self.assertEqual(os.listdir(self.downloads), [])
+
+    def test_no_file_shows_the_usage_text(self):
+        self.assertEqual(self.convert(), 'failed')
+        run = subprocess.run([DUMPEX], capture_output=True, stdin=subprocess.DEVNULL)
+        want = run.stdout.decode().replace('\r\n', '\n').strip('\n')
+        shown = self.driver.execute_script(
+            'return document.getElementById("failure").textContent')
+        self.assertEqual(shown.strip('\n'), want)
+        self.assertFalse(self.driver.find_element(By.ID, 'result').is_displayed())
+
+
+def main():
+    global PAGE_DIR, DUMPEX, QUICK
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--page', required=True)
+    parser.add_argument('--dumpex', required=True)
+    parser.add_argument('--quick', action='store_true')
+    known, rest = parser.parse_known_args()
+    PAGE_DIR = os.path.abspath(known.page)
+    DUMPEX = os.path.abspath(known.dumpex)
+    QUICK = known.quick
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,219 @@
+// The DUMPEX page: the visitor picks or drops a file, the page asks the DUMPEX module (in a
+// worker) which way it will go and under which name, runs the program on the file in a fresh
+// worker, gathers what it writes and offers it as a download. Nothing is sent anywhere.
+//
+// For tests, document.body.dataset.state says where the page stands: idle (nothing chosen),
+// ready (a file is chosen), converting, done (a download is offered) or failed.
+'use strict';
+
+(function () {
+  const kWorkerScript = 'dumpex_worker.js';
+  const kStartLength = 256;          // bytes the program reads for its first line
+  const kProgressFrom = 1 << 20;     // files from this size on show a progress bar
+  const kBlobStep = 32 << 20;        // gathered output is folded into one Blob this often
+  const kBinaryToHex = 1;
+
+  const page = {
+    file: document.getElementById('file'),
+    drop: document.getElementById('drop'),
+    chosen: document.getElementById('chosen'),
+    perLine: document.getElementById('per-line'),
+    rotate: document.getElementById('rotate'),
+    dollar: document.getElementById('dollar'),
+    escaped: document.getElementById('escaped'),
+    convert: document.getElementById('convert'),
+    command: document.getElementById('command'),
+    progress: document.getElementById('progress'),
+    status: document.getElementById('status'),
+    failure: document.getElementById('failure'),
+    result: document.getElementById('result'),
+    download: document.getElementById('download'),
+  };
+
+  const inspector = new Worker(kWorkerScript);  // answers which way and which name
+  let chosen = null;       // the visitor's File, or null
+  let inspection = null;   // {direction, names} for the chosen file
+  let running = null;      // the worker of the conversion under way
+  let downloadUrl = null;  // the object URL of the offered result
+
+  function setState(state) {
+    document.body.dataset.state = state;
+  }
+
+  function sizeText(bytes) {
+    if (bytes < 1024) return bytes + (bytes === 1 ? ' byte' : ' bytes');
+    const units = ['KiB', 'MiB', 'GiB'];
+    let value = bytes / 1024;
+    let unit = 0;
+    while (value >= 1024 && unit < units.length - 1) {
+      value /= 1024;
+      ++unit;
+    }
+    return value.toFixed(1) + ' ' + units[unit];
+  }
+
+  // The program's arguments after the two names, as the options stand.
+  function optionArguments() {
+    const args = [];
+    const perLine = page.perLine.value.trim();
+    if (perLine !== '') args.push(perLine);
+    if (page.rotate.checked) args.push('/R');
+    if (page.dollar.checked) args.push('/I');
+    return args;
+  }
+
+  function outputName() {
+    return inspection.names[page.escaped.checked ? 1 : 0];
+  }
+
+  // Blanks in a name would split it on a real command line; shown quoted there.
+  function shown(name) {
+    return /[\s"]/.test(name) ? '"' + name + '"' : name;
+  }
+
+  function clearResult() {
+    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+    downloadUrl = null;
+    page.result.hidden = true;
+    page.failure.hidden = true;
+    page.failure.textContent = '';
+    page.progress.hidden = true;
+    page.status.textContent = '';
+  }
+
+  function showChoice() {
+    const dumping = inspection !== null && inspection.direction === kBinaryToHex;
+    for (const label of document.querySelectorAll('.dump-only')) {
+      label.classList.toggle('off', inspection !== null && !dumping);
+    }
+    if (chosen === null) {
+      page.chosen.textContent = 'No file chosen.';
+      page.command.textContent = 'DUMPEX';
+      return;
+    }
+    if (inspection === null) return;
+    page.chosen.textContent = chosen.name + ' (' + sizeText(chosen.size) + '): ' +
+        (dumping ? 'a binary file, to be written as a hex dump named '
+                 : 'a hex dump, to be read back into the binary file named ') +
+        outputName() + '.';
+    page.command.textContent = ['DUMPEX', shown(chosen.name), shown(outputName())]
+        .concat(optionArguments()).join(' ');
+  }
+
+  function choose(file) {
+    if (running) return;
+    clearResult();
+    chosen = file;
+    inspection = null;
+    if (file === null) {
+      setState('idle');
+      showChoice();
+      return;
+    }
+    page.convert.disabled = true;
+    page.chosen.textContent = file.name + ' (' + sizeText(file.size) + ')';
+    file.slice(0, kStartLength).arrayBuffer()
+        .then((buffer) => new Uint8Array(buffer), () => new Uint8Array(0))
+        .then((start) => inspector.postMessage({kind: 'inspect', name: file.name, start}));
+  }
+
+  inspector.onmessage = (event) => {
+    if (event.data.kind !== 'inspected' || chosen === null) return;
+    inspection = {direction: event.data.direction, names: event.data.names};
+    page.convert.disabled = false;
+    setState('ready');
+    showChoice();
+  };
+
+  // Runs the program: on the chosen file, or with no file at all, as DUMPEX run without names
+  // shows its usage text.
+  function convert() {
+    if (running) return;
+    clearResult();
+    const file = chosen;
+    const name = file === null ? '' : outputName();
+    const worker = new Worker(kWorkerScript);
+    running = worker;
+    page.convert.disabled = true;
+    setState('converting');
+    let parts = [];        // output blocks not yet folded into gathered
+    let partBytes = 0;     // their size
+    let gathered = new Blob([]);
+    if (file !== null && file.size >= kProgressFrom) {
+      page.progress.max = file.size;
+      page.progress.value = 0;
+      page.progress.hidden = false;
+    }
+    page.status.textContent = file === null ? '' : 'Converting ' + file.name + '…';
+
+    worker.onmessage = (event) => {
+      const message = event.data;
+      if (message.kind === 'progress') {
+        page.progress.value = message.done;
+      } else if (message.kind === 'output') {
+        parts.push(message.chunk);
+        partBytes += message.chunk.byteLength;
+        if (partBytes >= kBlobStep) {
+          gathered = new Blob([gathered].concat(parts));
+          parts = [];
+          partBytes = 0;
+        }
+      } else if (message.kind === 'end') {
+        worker.terminate();
+        running = null;
+        page.convert.disabled = false;
+        page.progress.hidden = true;
+        if (file === null) {
+          page.status.textContent = 'No file chosen: DUMPEX shows its usage text.';
+          page.failure.textContent = message.output.join('\n');
+          page.failure.hidden = false;
+          setState('failed');
+        } else if (message.code !== 0 || message.errors.length > 0) {
+          page.status.textContent = 'The conversion failed; nothing to download.';
+          page.failure.textContent = message.errors.concat(message.output).join('\n');
+          page.failure.hidden = false;
+          setState('failed');
+        } else {
+          const result = new Blob([gathered].concat(parts), {type: 'application/octet-stream'});
+          downloadUrl = URL.createObjectURL(result);
+          page.download.href = downloadUrl;
+          page.download.download = name;
+          page.download.textContent = 'Download ' + name + ' (' + sizeText(result.size) + ')';
+          page.status.textContent = 'Done: ' + file.name + ' became ' + name + '.';
+          page.result.hidden = false;
+          setState('done');
+        }
+      }
+    };
+    worker.postMessage(file === null ? {kind: 'usage'}
+                                     : {kind: 'convert', file, outputName: name,
+                                        args: optionArguments()});
+  }
+
+  page.file.addEventListener('change', () => {
+    choose(page.file.files.length > 0 ? page.file.files[0] : null);
+  });
+  for (const control of [page.perLine, page.rotate, page.dollar, page.escaped]) {
+    control.addEventListener('input', () => {
+      if (!running) clearResult();
+      showChoice();
+    });
+  }
+  page.convert.addEventListener('click', convert);
+
+  // Dropping a file anywhere on the page chooses it.
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    page.drop.classList.add('over');
+  });
+  document.addEventListener('dragleave', () => page.drop.classList.remove('over'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    page.drop.classList.remove('over');
+    const files = event.dataTransfer ? event.dataTransfer.files : [];
+    choose(files.length > 0 ? files[0] : null);
+  });
+
+  page.convert.disabled = false;
+  showChoice();
+})();

@@ -1,0 +1,98 @@
+// Tests of what the DUMPEX page asks besides the program: the direction it will choose and the
+// names results are offered under, which must lead DUMPEX the other way when given back.
+#include "dumpex/web/page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr DumpDirection kToHex = DumpDirection::kBinaryToHex;
+constexpr DumpDirection kToBinary = DumpDirection::kHexToBinary;
+
+DumpDirection Choose(std::string_view name, std::string_view start) {
+  return ChooseDirection(name, reinterpret_cast<const unsigned char*>(start.data()), start.size());
+}
+
+class DumpexPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDumpexState(); }
+};
+
+TEST_F(DumpexPageTest, DirectionAsTheProgramChoosesIt) {
+  const std::string longLine(241, 'A');
+  struct Case {
+    const char* name;
+    std::string inputName;
+    std::string start;
+    DumpDirection direction;
+  };
+  const Case cases[] = {
+      {"a dump", "d.hex", "41 42 43\r\n44", kToBinary},
+      {".BIN in the name", "D.BIN", "41 42 43\r\n", kToHex},
+      {".bin is not the mark", "d.bin", "41 42", kToBinary},
+      {"binary first line", "p.png", "\x89PNG\r\n", kToHex},
+      {"241 characters", "d.hex", longLine, kToHex},
+      {"240 characters", "d.hex", longLine.substr(1), kToBinary},
+      {"empty", "e", "", kToBinary},
+      {"CR first", "c", "\r\x01\x02", kToBinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Choose(c.inputName, c.start), c.direction);
+  }
+}
+
+TEST_F(DumpexPageTest, OutputNames) {
+  struct Case {
+    const char* inputName;
+    DumpDirection direction;
+    bool escaped;
+    const char* outputName;
+  };
+  const Case cases[] = {
+      {"DATA.BIN", kToHex, false, "DATA.hex"},
+      {"DATA.BIN", kToHex, true, "DATA.HTM"},
+      {"photo.jpg", kToHex, false, "photo.jpg.hex"},
+      {"X.BIN.dat", kToHex, false, "X.bin.dat.hex"},
+      {"page.HTML", kToHex, false, "page.htmL.hex"},
+      {"page.HTML", kToHex, true, "page.htmL.HTM"},
+      {"A.BIN.BIN", kToHex, false, "A.bin.hex"},
+      {"DATA.hex", kToBinary, false, "DATA.BIN"},
+      {"dump.HEX", kToBinary, false, "dump.BIN"},
+      {"notes.txt", kToBinary, false, "notes.txt.BIN"},
+      {"notes.txt", kToBinary, true, "notes.txt.BIN"},
+      {".hex", kToBinary, false, ".BIN"},
+      {"hex", kToBinary, false, "hex.BIN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.inputName) + (c.escaped ? " escaped" : ""));
+    EXPECT_EQ(SuggestOutputName(c.inputName, c.direction, c.escaped), c.outputName);
+  }
+}
+
+// Whatever the input's name, a dump's name picks the form asked for and leads the dump back to
+// binary; a binary result's name leads it back to a dump whatever its first line; and no result
+// takes the name of its input.
+TEST_F(DumpexPageTest, NamesLeadTheProgramBack) {
+  const char* const names[] = {"a",          "a.BIN",    "A.BIN.BIN", "x.HTM",
+                               "x.HTML.BIN", ".BIN",     "q.hex",     "q.HEX.BIN",
+                               "a b.c",      "..BINHTM", ".HTM.BIN",  "e.BINHTM"};
+  for (const char* name : names) {
+    for (const bool escaped : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (escaped ? " escaped" : ""));
+      const std::string dump = SuggestOutputName(name, kToHex, escaped);
+      EXPECT_NE(dump, name);
+      EXPECT_EQ(dump.find(".HTM") != std::string::npos, escaped);
+      if (!escaped) {
+        EXPECT_EQ(Choose(dump, "41 42 43\r\n"), kToBinary);
+      }
+      const std::string binary = SuggestOutputName(name, kToBinary, escaped);
+      EXPECT_NE(binary, name);
+      EXPECT_EQ(Choose(binary, "41 42 43\r\n"), kToHex);
+    }
+  }
+}
+
+}  // namespace
