@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+namespace dumpex::web {
 namespace {
 
 constexpr std::size_t kStartLength = 256;  // bytes DUMPEX reads for the first line
@@ -60,18 +61,22 @@ std::string SuggestOutputName(std::string_view inputName, DumpDirection directio
   return name + std::string(escaped ? kEscapedMark : kDumpSuffix);
 }
 
+}  // namespace dumpex::web
+
 // === Entry points for the page's script (exported from the WebAssembly module by name) ===
 
 // Returns 1 for binary to hex, 2 for hex to binary.
 extern "C" int PageChooseDirection(const char* inputName, const unsigned char* start,
                                    std::size_t length) {
-  return ChooseDirection(inputName, start, length) == DumpDirection::kBinaryToHex ? 1 : 2;
+  using namespace dumpex;
+  return web::ChooseDirection(inputName, start, length) == DumpDirection::kBinaryToHex ? 1 : 2;
 }
 
 // Returns the suggested output name, valid until the next call.
 extern "C" const char* PageSuggestOutputName(const char* inputName, int direction, int escaped) {
-  PageOutputText = SuggestOutputName(
+  using namespace dumpex;
+  web::PageOutputText = web::SuggestOutputName(
       inputName, direction == 1 ? DumpDirection::kBinaryToHex : DumpDirection::kHexToBinary,
       escaped != 0);
-  return PageOutputText.c_str();
+  return web::PageOutputText.c_str();
 }

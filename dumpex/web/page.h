@@ -8,6 +8,8 @@
 
 #include "dumpex/dumpex.h"
 
+namespace dumpex::web {
+
 // Returns the direction DUMPEX chooses for an input of this name that starts with these bytes
 // (at most the first 256 are looked at), by the program's own first-line rules.
 DumpDirection ChooseDirection(std::string_view inputName, const unsigned char* start,
@@ -18,3 +20,5 @@ DumpDirection ChooseDirection(std::string_view inputName, const unsigned char* s
 // escaped is true (the name then holds ".HTM"). A dump's name never holds ".BIN" and a binary
 // result's always does, so that DUMPEX, given the result back, converts it the other way.
 std::string SuggestOutputName(std::string_view inputName, DumpDirection direction, bool escaped);
+
+}  // namespace dumpex::web

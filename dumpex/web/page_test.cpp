@@ -6,6 +6,7 @@
 
 #include <string>
 
+namespace dumpex::web {
 namespace {
 
 constexpr DumpDirection kToHex = DumpDirection::kBinaryToHex;
@@ -96,3 +97,4 @@ TEST_F(DumpexPageTest, NamesLeadTheProgramBack) {
 }
 
 }  // namespace
+}  // namespace dumpex::web
