@@ -100,14 +100,16 @@ class DumpexPageTest(unittest.TestCase):
 
     def setUp(self):
         self.driver.get(self.url)
-        self.wait_state('idle')
+        self.assertEqual(self.wait_state('idle'), 'idle')
 
     # --- driving the page ---
 
     def wait_state(self, *states):
+        """Waits for one of the states (or a failure); returns the state reached."""
+        state = lambda: self.driver.find_element(By.TAG_NAME, 'body').get_attribute('data-state')
         WebDriverWait(self.driver, TIMEOUT, poll_frequency=0.05).until(
-            lambda d: d.find_element(By.TAG_NAME, 'body').get_attribute('data-state') in states)
-        return self.driver.find_element(By.TAG_NAME, 'body').get_attribute('data-state')
+            lambda d: state() in states + ('failed',))
+        return state()
 
     def set_options(self, per_line='16', rotate=False, dollar=False, escaped=False):
         self.driver.execute_script(
@@ -121,7 +123,8 @@ class DumpexPageTest(unittest.TestCase):
 
     def choose(self, path):
         self.driver.find_element(By.ID, 'file').send_keys(path)
-        self.wait_state('ready')
+        self.assertEqual(self.wait_state('ready'), 'ready',
+                         self.driver.find_element(By.ID, 'failure').text)
 
     def convert(self):
         self.driver.find_element(By.ID, 'convert').click()
@@ -246,7 +249,7 @@ class DumpexPageTest(unittest.TestCase):
             '  "drop.BIN"));'
             'document.getElementById("drop").dispatchEvent('
             '  new DragEvent("drop", {dataTransfer: transfer, bubbles: true}));')
-        self.wait_state('ready')
+        self.assertEqual(self.wait_state('ready'), 'ready')
         self.set_options(per_line='4')
         self.assertEqual(self.convert(), 'done')
         self.assertEqual(self.download('drop.hex'), b'4D 5A 90 00\r\n0D 0A 41\r\n')

@@ -117,6 +117,19 @@
         .then((start) => inspector.postMessage({kind: 'inspect', name: file.name, start}));
   }
 
+  // A worker that cannot start (a missing or broken module) ends the page's work with a notice.
+  function showBrokenWorker(event) {
+    running = null;
+    page.progress.hidden = true;
+    page.convert.disabled = true;
+    page.status.textContent = '';
+    page.failure.textContent = 'DUMPEX could not be started in this browser' +
+        (event && event.message ? ': ' + event.message : '.');
+    page.failure.hidden = false;
+    setState('failed');
+  }
+  inspector.onerror = showBrokenWorker;
+
   inspector.onmessage = (event) => {
     if (event.data.kind !== 'inspected' || chosen === null) return;
     inspection = {direction: event.data.direction, names: event.data.names};
@@ -146,6 +159,10 @@
     }
     page.status.textContent = file === null ? '' : 'Converting ' + file.name + '…';
 
+    worker.onerror = (event) => {
+      worker.terminate();
+      showBrokenWorker(event);
+    };
     worker.onmessage = (event) => {
       const message = event.data;
       if (message.kind === 'progress') {
