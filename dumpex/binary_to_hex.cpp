@@ -3,10 +3,12 @@
 // that holds a CR, is assembled item by item as the pending line and written once complete.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "dumpex/dumpex.h"
 #include "dumpex/internal.h"
+#include "platform/platform.h"
 
 namespace dumpex {
 namespace {
@@ -183,12 +185,11 @@ void EncodeGroupsPortable(const unsigned char* bytes, std::size_t groups, DumpFo
 }
 
 std::array<char, 2> HexDigits(std::uint8_t b) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[b >> 4], kDigits[b & 15]};
+  return {platform::kHexDigits[b >> 4], platform::kHexDigits[b & 15]};
 }
 
 std::uint8_t RotateLeft(std::uint8_t b, int k) {
-  return static_cast<std::uint8_t>((b << k) | (b >> ((8 - k) & 7)));
+  return std::rotl(b, k);
 }
 
 DumpLayout LayoutFromSettings() {

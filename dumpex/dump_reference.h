@@ -1,6 +1,7 @@
 // Test support for the dumpex tests: a plain reference of the dump text and random inputs.
 #pragma once
 
+#include <bit>
 #include <random>
 #include <string>
 
@@ -32,7 +33,7 @@ inline std::string ReferenceDump(const std::string& input, int n, bool rotate,
   };
   for (std::size_t i = 0; i < input.size(); ++i) {
     const auto raw = static_cast<unsigned char>(input[i]);
-    unsigned value = rotate ? ((raw << k) | (raw >> (8 - k))) & 0xFF : raw;
+    unsigned value = rotate ? std::rotl(raw, k) : raw;
     if (rotate) k = (k + 1) & 7;
     if (!escaped) {
       place(separator + hex(value), true);

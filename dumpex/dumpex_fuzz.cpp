@@ -2,6 +2,7 @@
 // direction, the hex reader fed in blocks of varying size, and the whole conversion loop over a
 // source whose reads come back short, each checked against a plain line-by-line reading of the
 // same rules.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +67,7 @@ Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate
         auto value = static_cast<std::uint8_t>(
             DigitValue(a) << 4 | DigitValue(static_cast<unsigned char>(chars[i + 1])));
         if (rotate) {
-          value = static_cast<std::uint8_t>((value >> count | value << (8 - count)) & 0xFF);
+          value = std::rotr(value, count);
           count = (count + 1) & 7;
         }
         result.bytes.push_back(static_cast<char>(value));

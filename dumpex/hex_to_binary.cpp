@@ -10,6 +10,7 @@
 
 #include "dumpex/dumpex.h"
 #include "dumpex/internal.h"
+#include "platform/platform.h"
 
 namespace dumpex {
 namespace {
@@ -32,10 +33,10 @@ constexpr unsigned kNotADigit = 0xFF;
 // The value of each character as a hex digit, kNotADigit for the rest.
 constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   std::array<std::uint8_t, 256> values{};
-  for (auto& v : values) v = kNotADigit;
-  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 0; c < 256; ++c) {
+    const int value = platform::HexDigitValue(static_cast<char>(c));
+    values[c] = value < 0 ? kNotADigit : static_cast<std::uint8_t>(value);
+  }
   return values;
 }();
 
@@ -58,7 +59,7 @@ constexpr std::array<std::uint16_t, 65536> kPairValues = [] {
 
 // Byte b rotated right by k bits, k in 0..7.
 constexpr std::uint8_t RotateBitsRight(std::uint8_t b, int k) {
-  return static_cast<std::uint8_t>((b >> k) | (b << ((8 - k) & 7)));
+  return std::rotr(b, k);
 }
 
 // Eight pairs, each with the slot after it for its blank, take 24 characters, read as three
