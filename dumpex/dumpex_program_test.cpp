@@ -379,9 +379,10 @@ TEST_F(DumpexProgramTest, UsageTextThatCannotBeWrittenIsAFailure) {
   }
 }
 
-// Input that cannot be read twice or reports no length is read once, from the start to its end.
-// The data is more than a pipe holds and more than one read block.
-TEST_F(DumpexProgramTest, EveryKindOfInputInBothDirections) {
+// Input that cannot be read twice or reports no length is read once, from the start to its end;
+// an output that is no file of a folder is written directly. The data is more than a pipe holds
+// and more than one read block.
+TEST_F(DumpexProgramTest, EveryKindOfInputAndOutputInBothDirections) {
   std::mt19937 random(99);
   const std::string data = RandomBytes(random, 300000, 0);
   const std::string dump = ReferenceDump(data, 16, false, dumpex::DumpForm::kPlain);
@@ -399,6 +400,12 @@ TEST_F(DumpexProgramTest, EveryKindOfInputInBothDirections) {
       {"FIFO with a writer",
        "mkfifo fifo && { cat IN >fifo & } && writer=$! && \"$DUMPEX\" fifo OUT; code=$?; "
        "kill $writer 2>/dev/null; wait $writer; rm fifo; exit $code"},
+      {"/dev/stdout to a pipe", "set -o pipefail; \"$DUMPEX\" IN /dev/stdout | cat >OUT"},
+      {"/dev/stdout to a file", "\"$DUMPEX\" IN /dev/stdout >OUT"},
+      {"pipe to pipe", "set -o pipefail; cat IN | \"$DUMPEX\" /dev/stdin /dev/stdout | cat >OUT"},
+      {"FIFO with a reader",
+       "mkfifo fifo && { cat fifo >OUT & } && reader=$! && \"$DUMPEX\" IN fifo; code=$?; "
+       "wait $reader; rm fifo; exit $code"},
   };
   struct Direction {
     const char* input;
@@ -506,10 +513,9 @@ TEST_F(DumpexProgramTest, OutputLooksLikeAPlainOverwrite) {
   EXPECT_TRUE(fs::is_symlink(Work("link.hex")));
   EXPECT_TRUE(fs::is_symlink(Work("dangling.hex")));
 
-  // Anything but a regular file is written directly.
-  const RunResult direct = Run("in.BIN /dev/stdout");
-  EXPECT_EQ(direct.code, 0);
-  EXPECT_EQ(direct.out, "41 42\r\n");
+  // A device is written directly, never replaced.
+  EXPECT_EQ(Run("in.BIN /dev/null").code, 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
   const std::vector<std::string> files = {"dangling.hex", "in.BIN",  "link.hex", "new600.hex",
                                           "new644.hex",   "old.hex", "sub",      "target.hex"};
   EXPECT_EQ(WorkFiles(), files);

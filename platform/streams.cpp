@@ -168,11 +168,21 @@ int CreateOutputStream(const std::string& path, Stream& stream) {
   stream = kNoStream;
   OutputTarget.clear();
   TemporaryPath[0] = '\0';
+  // What the name leads to as the system resolves it. A link of /proc (/dev/stdout leads to
+  // /proc/self/fd/1) can lead to a pipe, a socket or a deleted file that no folder holds.
+  struct stat named {};
+  const bool namedExists = stat(path.c_str(), &named) == 0;
+  if (!namedExists && errno != ENOENT) return Fail();
+  if (namedExists && !S_ISREG(named.st_mode)) return OpenDirectly(path, stream);
   std::string target;
   if (const int error = FollowLinks(path, target)) return error;
   TargetExisted = stat(target.c_str(), &TargetInfo) == 0;
   if (!TargetExisted && errno != ENOENT) return Fail();
-  if (TargetExisted && !S_ISREG(TargetInfo.st_mode)) return OpenDirectly(path, stream);
+  // A regular file that the links' texts do not lead to is written where the system finds it.
+  if (TargetExisted != namedExists ||
+      (namedExists && (TargetInfo.st_dev != named.st_dev || TargetInfo.st_ino != named.st_ino))) {
+    return OpenDirectly(path, stream);
+  }
   // Replacing a file one may not write would succeed by rename; a plain overwrite would not.
   if (TargetExisted && access(target.c_str(), W_OK) != 0) return Fail();
 

@@ -43,8 +43,9 @@ int CloseStream(Stream stream);
 
 // Opens the output named path. A regular file, a name that does not exist yet, or a symbolic
 // link to either is written as a new temporary file in the folder of the file the name leads to;
-// anything else (a device, a FIFO, a terminal) is opened and written directly. Fails as creating
-// the file itself would: a directory gives EISDIR, a file one may not write EACCES.
+// anything else (a device, a FIFO, a terminal, the pipe /dev/stdout may lead to, a file that no
+// folder holds any more) is opened and written directly. Fails as creating the file itself
+// would: a directory gives EISDIR, a file one may not write EACCES.
 int CreateOutputStream(const std::string& path, Stream& stream);
 // Finishes the output: a temporary file gets the mode the replaced file had (or the one the
 // umask gives a new file), is flushed to the disk (fsync) and renamed over the file the name
