@@ -220,12 +220,23 @@ class DumpexPageTest(unittest.TestCase):
         if QUICK:
             self.skipTest('--quick')
         data = random.Random(8).randbytes(BIG_SIZE)
+        # Counts the times the progress bar comes into sight.
+        self.driver.execute_script(
+            'const bar = document.getElementById("progress");'
+            'window.progressShown = 0;'
+            'new MutationObserver(() => { if (!bar.hidden) ++window.progressShown; })'
+            '  .observe(bar, {attributes: true, attributeFilter: ["hidden"]});')
+        shown = lambda: self.driver.execute_script(
+            'const n = window.progressShown; window.progressShown = 0;'
+            'return [n, document.getElementById("progress").hidden];')
         for label, options in [('plain', {}), ('/R', dict(rotate=True)),
                                ('/I', dict(dollar=True)), ('escaped', dict(escaped=True))]:
             with self.subTest(options=label):
                 dump = self.check_conversion('big.dat', data, **options)
+                self.assertEqual(shown(), [1, True])
                 if label in ('plain', '/R'):
                     back = self.check_conversion('big.dat.hex', dump, rotate=label == '/R')
+                    self.assertEqual(shown(), [1, True])
                     self.assertTrue(back == data)
 
     def test_direction_and_names_follow_the_program(self):
