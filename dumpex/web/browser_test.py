@@ -35,6 +35,16 @@ TIMEOUT = 300        # seconds one conversion or download may take
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the page; below /without-wasm/ the same page as if its module were missing."""
+
+    def do_GET(self):
+        if self.path.startswith('/without-wasm/'):
+            if self.path.endswith('.wasm'):
+                self.send_error(404)
+                return
+            self.path = self.path[len('/without-wasm'):]
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -288,6 +298,14 @@ class DumpexPageTest(unittest.TestCase):
                 self.assertIn('at line', failure.text)
                 self.assertFalse(self.driver.find_element(By.ID, 'result').is_displayed())
                 self.assertEqual(os.listdir(self.downloads), [])
+
+    def test_a_missing_module_is_told(self):
+        self.driver.get(self.url.replace('/dumpex.html', '/without-wasm/dumpex.html'))
+        self.assertEqual(self.wait_state(), 'failed')
+        failure = self.driver.find_element(By.ID, 'failure')
+        self.assertIn('DUMPEX could not be started in this browser', failure.text)
+        self.assertFalse(self.driver.find_element(By.ID, 'convert').is_enabled())
+        self.assertFalse(self.driver.find_element(By.ID, 'file').is_enabled())
 
     def test_no_file_shows_the_usage_text(self):
         self.assertEqual(self.convert(), 'failed')

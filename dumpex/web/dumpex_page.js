@@ -35,6 +35,7 @@
   let inspection = null;   // {direction, names} for the chosen file
   let running = null;      // the worker of the conversion under way
   let downloadUrl = null;  // the object URL of the offered result
+  let broken = false;      // the module could not run: the page's notice stays
 
   function setState(state) {
     document.body.dataset.state = state;
@@ -101,7 +102,7 @@
   }
 
   function choose(file) {
-    if (running) return;
+    if (running || broken) return;
     clearResult();
     chosen = file;
     inspection = null;
@@ -117,9 +118,12 @@
         .then((start) => inspector.postMessage({kind: 'inspect', name: file.name, start}));
   }
 
-  // A worker that cannot start (a missing or broken module) ends the page's work with a notice.
+  // A worker that cannot start or stops short (a missing or broken module, or one out of memory)
+  // ends the page's work with a notice.
   function showBrokenWorker(event) {
+    broken = true;
     running = null;
+    page.file.disabled = true;
     page.progress.hidden = true;
     page.convert.disabled = true;
     page.status.textContent = '';
@@ -131,6 +135,7 @@
   inspector.onerror = showBrokenWorker;
 
   inspector.onmessage = (event) => {
+    if (event.data.kind === 'broken') showBrokenWorker(event.data);
     if (event.data.kind !== 'inspected' || chosen === null) return;
     inspection = {direction: event.data.direction, names: event.data.names};
     page.convert.disabled = false;
@@ -141,13 +146,14 @@
   // Runs the program: on the chosen file, or with no file at all, as DUMPEX run without names
   // shows its usage text.
   function convert() {
-    if (running) return;
+    if (running || broken) return;
     clearResult();
     const file = chosen;
     const name = file === null ? '' : outputName();
     const worker = new Worker(kWorkerScript);
     running = worker;
     page.convert.disabled = true;
+    page.file.disabled = true;
     setState('converting');
     let parts = [];        // output blocks not yet folded into gathered
     let partBytes = 0;     // their size
@@ -165,7 +171,10 @@
     };
     worker.onmessage = (event) => {
       const message = event.data;
-      if (message.kind === 'progress') {
+      if (message.kind === 'broken') {
+        worker.terminate();
+        showBrokenWorker(message);
+      } else if (message.kind === 'progress') {
         page.progress.value = message.done;
       } else if (message.kind === 'output') {
         parts.push(message.chunk);
@@ -179,6 +188,7 @@
         worker.terminate();
         running = null;
         page.convert.disabled = false;
+        page.file.disabled = false;
         page.progress.hidden = true;
         if (file === null) {
           page.status.textContent = 'No file chosen: DUMPEX shows its usage text.';
@@ -212,7 +222,7 @@
   });
   for (const control of [page.perLine, page.rotate, page.dollar, page.escaped]) {
     control.addEventListener('input', () => {
-      if (!running) clearResult();
+      if (!running && !broken) clearResult();
       showChoice();
     });
   }

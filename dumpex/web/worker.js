@@ -19,6 +19,8 @@
 //        code: the exit code; output and errors: the lines on standard output and error
 //   {kind: 'usage'}                      the program run without names
 //     -> {kind: 'end', ...} as above, the usage text in output
+// A module that cannot start (its .wasm missing or refused) or stops short (out of memory) says
+//     -> {kind: 'broken', message}
 
 var Module = typeof Module != 'undefined' ? Module : {};
 
@@ -34,6 +36,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   Module.thisProgram = 'DUMPEX';
   Module.print = (line) => outputLines.push(line.replace(/\r$/, ''));
   Module.printErr = (line) => errorLines.push(line.replace(/\r$/, ''));
+  Module.onAbort = (what) => postMessage({kind: 'broken', message: String(what)});
   Module.onRuntimeInitialized = () => {
     ready = true;
     while (waiting.length) handle(waiting.shift());
