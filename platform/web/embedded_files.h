@@ -1,0 +1,20 @@
+// The files built into a web page's program. The page's program has no file system: the web
+// back end serves its files (files.cpp) from this table, which the build writes from the files
+// given to add_web_page (embed_files.cmake).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::web {
+
+struct EmbeddedFile {
+  const char* path;  // absolute, such as "/ordtour/TAVO.065"
+  const std::uint8_t* bytes;
+  std::size_t size;
+};
+
+// The program's files, ended by an entry with a null path.
+extern const EmbeddedFile kEmbeddedFiles[];
+
+}  // namespace platform::web
