@@ -1,6 +1,9 @@
 // The page side of the web back end: runs the program (createOrdtour, from the emscripten
 // build) in the canvas, gives it keys and sleeps, scales the canvas by whole multiples of device
-// pixels, and offers to start again when the program has ended.
+// pixels, and offers to start again when the program has ended. For touch, a tap on the display
+// is a key (Space) and the Esc control (shown where a pointer is coarse) is Esc; a screen
+// reader hears the display's text at every key wait from a live region; the system's reduced
+// motion setting is the program's to ask for (it then skips its animations' frames).
 //
 // The test hook, window.ordtour (read it, do not change it):
 //   state       'loading', 'running', 'waiting' (for a key) or 'ended'
@@ -10,6 +13,8 @@
 //               then the FNV-1a hash of its cells as 8 hex digits
 //   monochrome  the page shows the monochrome look (the NO_COLOR setting)
 //   exitCode    the program's exit code once it has ended
+// and the screen reader's region, #screen-text: one paragraph per line of the display's text at
+// the last key wait (platform::web::ScreenText), or the words that the tour has ended.
 'use strict';
 
 (() => {
@@ -22,6 +27,11 @@
   const canvas = document.getElementById('display');
   const context = canvas.getContext('2d', {alpha: false});
   const status = document.getElementById('status');
+  const below = document.getElementById('below');
+  const leave = document.getElementById('leave');
+  const reader = document.getElementById('screen-text');
+  const coarse = window.matchMedia('(any-pointer: coarse)');
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
   const settings = new URLSearchParams(window.location.search);
   const hook = window.ordtour = {
     state: 'loading', waits: 0, cells: new Uint8Array(4000), frames: [],
@@ -32,6 +42,7 @@
   let keys = [];       // packed keystrokes typed ahead
   let wake = null;     // gives a key to the program's key wait
   let audio = null;    // for the bell, made at the first key
+  let touched = false; // the last pointer to go down on the page was a finger
   const encoder = new TextEncoder();
 
   function Hash(bytes) {
@@ -49,11 +60,32 @@
     status.append(' ', button);
   }
 
+  // What the keys do, as the status line says it while the display has the focus.
+  function Rule() {
+    return coarse.matches ? 'Tap the display to go on; Esc leaves the tour.'
+                          : 'Esc leaves the tour; any other key goes on.';
+  }
+
+  // The screen reader's region gets one paragraph per line of text.
+  function Read(text) {
+    reader.replaceChildren(...text.split('\n').filter((line) => line !== '').map((line) => {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = line;
+      return paragraph;
+    }));
+  }
+
+  // The Esc control is there for a coarse pointer while the tour runs.
+  function ShowLeave() {
+    leave.hidden = !coarse.matches || hook.state === 'ended' || hook.state === 'loading';
+    Fit();
+  }
+
   // The largest whole number of device pixels per canvas pixel that fits the window, so that
   // every canvas pixel covers the same square of device pixels and stays sharp.
   function Fit() {
     const ratio = window.devicePixelRatio || 1;
-    const room = status.getBoundingClientRect().height + 16;
+    const room = below.getBoundingClientRect().height + 24;  // its margin, the focus ring
     const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
                                                   (window.innerHeight - room) * ratio / kHeight)));
     canvas.style.width = `${kWidth * scale / ratio}px`;
@@ -91,6 +123,12 @@
     setting(name) {
       return settings.get(name) || '';
     },
+    read(text) {
+      Read(text);
+    },
+    reducedMotion() {
+      return reducedMotion.matches;
+    },
     bell() {
       if (audio === null) return;
       const tone = audio.createOscillator();
@@ -106,6 +144,8 @@
       hook.exitCode = exitCode;
       keys = [];
       wake = null;
+      ShowLeave();
+      Read('The tour has ended.');
       Say('The tour has ended.', true);
     },
   };
@@ -134,17 +174,30 @@
     return program._OrdtourKeyOf(key.written, code.written, Modifiers(event));
   }
 
-  function OnKeyDown(event) {
-    if (program === null || hook.state === 'ended' || event.metaKey) return;
-    const key = KeyOf(event);
-    if (key === kNoKey) return;
-    event.preventDefault();
+  // A keystroke for the program: to its key wait, or into the buffer while it is busy.
+  function Give(key) {
     if (audio === null && window.AudioContext) audio = new AudioContext();
     if (wake !== null) {
       wake(key);
     } else if (keys.length < kKeyBuffer) {
       keys.push(key);
     }
+  }
+
+  function OnKeyDown(event) {
+    if (program === null || hook.state === 'ended' || event.metaKey) return;
+    const key = KeyOf(event);
+    if (key === kNoKey) return;
+    event.preventDefault();
+    Give(key);
+  }
+
+  // A tap, or the Esc control, is the keystroke of that key, through the same table.
+  function Press(keyValue, codeValue) {
+    if (program === null || hook.state === 'ended') return;
+    const key = KeyOf({key: keyValue, code: codeValue, shiftKey: false, altKey: false,
+                       ctrlKey: false, getModifierState: () => false});
+    if (key !== kNoKey) Give(key);
   }
 
   function Start() {
@@ -154,7 +207,9 @@
     hook.waits = 0;
     hook.frames = [];
     hook.exitCode = null;
-    Say('Esc leaves the tour; any other key goes on.', false);
+    Read('');
+    ShowLeave();
+    Say(Rule(), false);
     canvas.focus();
     program = null;
     window.createOrdtour({ordtourPage: backEnd}).then((module) => {
@@ -164,13 +219,30 @@
 
   canvas.addEventListener('keydown', OnKeyDown);
   canvas.addEventListener('blur', () => {
-    if (hook.state !== 'ended') Say('Click the display to go on with the keyboard.', false);
+    if (hook.state === 'ended') return;
+    Say(coarse.matches ? 'Tap the display to go on.'
+                       : 'Click the display to go on with the keyboard.', false);
   });
   canvas.addEventListener('focus', () => {
-    if (hook.state !== 'ended') Say('Esc leaves the tour; any other key goes on.', false);
+    if (hook.state !== 'ended') Say(Rule(), false);
+  });
+  // A click made by a finger is a tap; a mouse's click only gives the display the focus.
+  document.addEventListener('pointerdown', (event) => {
+    touched = event.pointerType === 'touch';
+  });
+  canvas.addEventListener('click', () => {
+    if (touched) Press(' ', 'Space');
+  });
+  leave.addEventListener('click', () => {
+    Press('Escape', 'Escape');
+    canvas.focus();
   });
   document.addEventListener('click', (event) => {
     if (event.target.tagName !== 'BUTTON') canvas.focus();
+  });
+  coarse.addEventListener('change', () => {
+    ShowLeave();
+    if (hook.state !== 'ended' && document.activeElement === canvas) Say(Rule(), false);
   });
   window.addEventListener('resize', Fit);
   window.addEventListener('load', () => {

@@ -1,15 +1,21 @@
 #!/usr/bin/python3
-"""The tour's web page in headless Chromium, driven with real key events through Selenium.
+"""The tour's web page in headless Chromium, driven with real key events through Selenium and
+with touch events and media features emulated through the DevTools protocol.
 
 Checks, in one browser: the whole tour over HTTP, its display at each of the 20 key waits
-against the memory back end's golden images, one screen's canvas (and screenshots of it, at one
+against the memory back end's golden images and its screen reader region's text against the
+text of the same image (print_screen_text), one screen's canvas (and screenshots of it, at one
 and at 1.5 device pixels a CSS pixel) against the native rasteriser's picture of the same cells,
 every frame the page presented against the
 memory back end's record, the end (a black screen and an offer to start again); a second run
-after "Start again" left with Esc at a page break; the monochrome look with ?NO_COLOR=1;
-?VEC=SAVE1's border; the single-file page opened from disk; and no errors on any page.
+after "Start again" (where a mouse click on the display is no key) left with Esc at a page
+break; the whole tour again by taps on an emulated touch screen, and its Esc control; with
+reduced motion asked for, only the frames of the key waits and the end; the monochrome look
+with ?NO_COLOR=1; ?VEC=SAVE1's border; the single-file page opened from disk; and no errors on
+any page.
 
-  page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM [--keep DIR]
+  page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM
+               --screen-text PROGRAM [--keep DIR]
 
 The HTTP server runs in this process on a free port; Chromium and chromedriver are Debian's,
 started here and ended here by their process ids on every path.
@@ -187,6 +193,32 @@ def Golden(args, screen):
         return image.read()[:4000]
 
 
+def GoldenText(args, screen):
+    """The text the page should give a screen reader for that screen's golden image."""
+    if screen not in args.golden_texts:
+        path = args.key_summary if screen == 8 else os.path.join(args.goldens, f'screen{screen:02d}.img')
+        result = subprocess.run([args.screen_text, path], check=True, capture_output=True)
+        args.golden_texts[screen] = result.stdout.decode('utf-8').rstrip('\n')
+    return args.golden_texts[screen]
+
+
+def ReaderText(page):
+    """The screen reader region's text, a line per paragraph."""
+    return page.driver.execute_script('''
+        return Array.from(document.getElementById('screen-text').children,
+                          (line) => line.textContent).join('\\n');''')
+
+
+def ExpectText(page, args, screen):
+    shown, expected = ReaderText(page), GoldenText(args, screen)
+    if shown == expected:
+        return
+    lines = list(zip(shown.split('\n') + [''] * 25, expected.split('\n') + [''] * 25))
+    first = next(i for i, (a, b) in enumerate(lines) if a != b)
+    raise Failure(f'screen {screen}: line {first + 1} of the screen reader region is '
+                  f'{lines[first][0]!r}, not {lines[first][1]!r}')
+
+
 def ExpectCells(shown, expected, what):
     if shown == expected:
         return
@@ -232,6 +264,10 @@ def WholeTour(page, args, work):
     for screen in range(1, SCREENS + 1):
         page.AwaitState('waiting', screen)
         ExpectCells(page.Cells(), Golden(args, screen), f'screen {screen} at its key wait')
+        ExpectText(page, args, screen)
+        if screen == 1:
+            Check(not page.driver.find_element(By.ID, 'leave').is_displayed(),
+                  'the Esc control shows without a touch screen')
         if screen == PICTURE_SCREEN:
             canvas = page.CanvasPixels()
             ComparePixels(canvas, NativePicture(args.tour_record, page.Cells(), False, work),
@@ -249,6 +285,7 @@ def WholeTour(page, args, work):
     Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
     ExpectCells(page.Cells(), BLANK_CELLS, 'the display after the end')
     Check(set(page.CanvasPixels()) == {(0, 0, 0)}, 'the canvas is not black after the end')
+    Check(ReaderText(page) == 'The tour has ended.', f'at the end the reader hears {ReaderText(page)!r}')
     frames = page.Hook('frames')
     Check(frames[-1][0] == 'E', 'the last frame is not the end')
     shown = frames[:-1]
@@ -266,6 +303,8 @@ def LeaveWithEsc(page, args):
     page.driver.find_element(By.TAG_NAME, 'button').click()  # "Start again"
     page.AwaitState('waiting', 1)
     ExpectCells(page.Cells(), Golden(args, 1), 'screen 1 after starting again')
+    # A mouse's click only gives the display the focus: were it a key, Esc would come a wait late.
+    page.driver.find_element(By.ID, 'display').click()
     page.Press('x')
     page.AwaitState('waiting', 2)
     page.Press(Keys.ESCAPE)
@@ -273,6 +312,74 @@ def LeaveWithEsc(page, args):
     Check(page.Hook('waits') == 2, 'Esc at the second page break did not end the tour')
     Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
     ExpectCells(page.Cells(), BLANK_CELLS, 'the display after Esc')
+
+
+def Tap(page, selector):
+    """A finger's tap in the middle of the element, as a touch screen sends it."""
+    x, y = page.driver.execute_script('''
+        const box = document.querySelector(arguments[0]).getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + box.height / 2];''', selector)
+    for kind, points in (('touchStart', [{'x': x, 'y': y}]), ('touchEnd', [])):
+        page.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+
+def Touch(page, args):
+    """On a touch screen (a coarse pointer) taps on the display go through the whole tour, and
+    the Esc control leaves at a page break."""
+    page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                {'enabled': True, 'maxTouchPoints': 1})
+    try:
+        page.driver.get(f'{args.base_url}/index.html')
+        leave = page.driver.find_element(By.ID, 'leave')
+        for screen in range(1, SCREENS + 1):
+            page.AwaitState('waiting', screen)
+            ExpectCells(page.Cells(), Golden(args, screen), f'screen {screen} after taps')
+            if screen == 1:
+                Check(leave.is_displayed(), 'no Esc control on a touch screen')
+                if args.keep:
+                    with open(os.path.join(args.keep, 'touch-browser.png'), 'wb') as out:
+                        out.write(page.driver.get_screenshot_as_png())
+            Tap(page, '#display')
+        page.AwaitState('ended')
+        Check(page.Hook('exitCode') == 0, f'exit code {page.Hook("exitCode")}')
+        Check(not leave.is_displayed(), 'the Esc control stays after the end')
+        Tap(page, '#status button')  # "Start again"
+        page.AwaitState('waiting', 1)
+        Tap(page, '#display')
+        page.AwaitState('waiting', 2)
+        Tap(page, '#leave')
+        page.AwaitState('ended')
+        Check(page.Hook('waits') == 2, 'the Esc control at the second page break did not end the tour')
+        ExpectCells(page.Cells(), BLANK_CELLS, 'the display after the Esc control')
+    finally:
+        page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
+
+
+def ReducedMotion(page, args, work):
+    """With reduced motion asked for, every animation goes straight to its last frame: the page
+    shows the frame of each key wait and of the end, and nothing between them."""
+    page.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
+        'features': [{'name': 'prefers-reduced-motion', 'value': 'reduce'}]})
+    try:
+        page.driver.get(f'{args.base_url}/index.html')
+        for screen in range(1, SCREENS + 1):
+            page.AwaitState('waiting', screen)
+            page.Press(' ')
+        page.AwaitState('ended')
+    finally:
+        page.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': []})
+    expected = [f'W{Fnv1a(Golden(args, screen))}' for screen in range(1, SCREENS + 1)]
+    expected.append(f'E{Fnv1a(BLANK_CELLS)}')
+    frames = page.Hook('frames')
+    for i, (a, b) in enumerate(zip(frames, expected)):
+        Check(a == b, f'reduced motion: frame {i} is {a}, not {b}')
+    Check(len(frames) == len(expected), f'reduced motion: {len(frames)} frames, not {len(expected)}')
+    # Those are the animated tour's own last frames: the key waits it shows after its
+    # animations, and the closing wipe's last frame, which is the end's display.
+    native = NativeSequence(args.tour_record, work)
+    Check([frame for frame in native if frame[0] == 'W'] == expected[:-1],
+          'the animated tour waits on other screens than those shown under reduced motion')
+    Check(native[-1] == 'D' + expected[-1][1:], "the closing wipe does not end on the end's display")
 
 
 def Monochrome(page, args, work):
@@ -344,8 +451,10 @@ def main():
     parser.add_argument('--goldens', required=True)
     parser.add_argument('--key-summary', required=True)
     parser.add_argument('--tour-record', required=True)
+    parser.add_argument('--screen-text', required=True)
     parser.add_argument('--keep', help='a folder for the screenshots taken')
     args = parser.parse_args()
+    args.golden_texts = {}
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix='ordtour-page-test-')
     profile = os.path.join(work, 'profile')
@@ -371,6 +480,10 @@ def main():
         print(f'page test: the whole tour, {SCREENS} screens and {frames} frames as recorded')
         LeaveWithEsc(page, args)
         print('page test: started again, Esc at the second page break ended it')
+        Touch(page, args)
+        print('page test: taps went through the whole tour; the Esc control ended it')
+        ReducedMotion(page, args, work)
+        print('page test: with reduced motion, the key waits and the end, no frame between')
         Monochrome(page, args, work)
         print('page test: NO_COLOR gives the monochrome look, pixel for pixel')
         SaveSetting(page, args)

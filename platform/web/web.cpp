@@ -1,7 +1,10 @@
 // The web back end of the platform layer: the tour compiled to WebAssembly, in a page. The
 // machine is the shared one; this draws it on the page's canvas with the VGA look whenever the
 // program waits, takes keystrokes from the page's keyboard events, and sleeps through Asyncify
-// so that the program's blocking waits stay as they are. The page side is page.js.
+// so that the program's blocking waits stay as they are. At every key wait the page also gets
+// the display's text for its screen reader region; when the visitor asks for reduced motion,
+// delays neither show nor wait, so that each animation goes straight to the frame shown at the
+// next key wait (or at the end). The page side is page.js.
 #include "platform/web/web.h"
 
 #include <emscripten.h>
@@ -55,6 +58,12 @@ EM_JS(char*, PageSetting, (const char* name), {
   stringToUTF8(value, text, length);
   return text;
 });
+
+// Gives the page the display's text (UTF-8, ScreenText) to be read aloud.
+EM_JS(void, PageRead, (const char* text), { Module.ordtourPage.read(UTF8ToString(text)); });
+
+// Whether the visitor's system asks for reduced motion, now.
+EM_JS(int, PageReducedMotion, (), { return Module.ordtourPage.reducedMotion() ? 1 : 0; });
 
 EM_JS(void, PageBell, (), { Module.ordtourPage.bell(); });
 EM_JS(void, PageEnded, (int exitCode), { Module.ordtourPage.ended(exitCode); });
@@ -129,6 +138,7 @@ void StartBackEnd() {
 }
 
 Keystroke ReadKeystroke() {
+  PageRead(web::ScreenText(Machine.Cells).c_str());
   Present(kKeyWaitFrame);
   const int key = WaitShowing(-1, true);
   LastKeyFlags = static_cast<std::uint8_t>(key);
@@ -142,7 +152,10 @@ std::uint8_t ReadShiftFlags() {
                                    (InsertOn ? kShiftFlagInsert : 0));
 }
 
+// Under reduced motion a delay is no frame of its own: what it would show is drawn over before
+// the next key wait or the end shows the display.
 void Delay(unsigned milliseconds) {
+  if (PageReducedMotion()) return;
   Present(kDelayFrame);
   if (milliseconds > 0) WaitShowing(emscripten_get_now() + milliseconds, false);
 }
