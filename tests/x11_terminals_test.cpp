@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,7 @@ struct KeyRow {
   const char* xterm = nullptr;
   const char* urxvt = nullptr;
   const char* screen = nullptr;  // GNU screen inside xterm
+  const char* kitty = nullptr;   // with its keyboard protocol
 };
 
 const KeyRow kKeyTable[] = {
@@ -68,7 +70,8 @@ const KeyRow kKeyTable[] = {
     // Ctrl with keys of the main block.
     {"ctrl+a", "30 1 4", nullptr, nullptr, kSkip},  // GNU screen: its command key
     // urxvt: Ctrl-Shift starts its Unicode entry (ISO 14755), and a is the hex digit A.
-    {"ctrl+shift+a", "30 1 6", nullptr, "36 10 4", kSkip},
+    // kitty: the first key of its shortcuts for the background (Ctrl-Shift-A then M, L, ...).
+    {"ctrl+shift+a", "30 1 6", nullptr, "36 10 4", kSkip, kSkip},
     {"ctrl+h", "35 8 4"},
     {"ctrl+i", "23 9 4", nullptr, "15 9 0", "15 9 0"},  // the byte is Tab's
     {"ctrl+j", "36 10 4"},
@@ -79,7 +82,7 @@ const KeyRow kKeyTable[] = {
     {"ctrl+2", "3 0 4"},
     {"ctrl+Return", "28 10 4", nullptr, "28 13 0", "28 13 0"},     // the byte is Enter's
     {"ctrl+BackSpace", "14 127 4", "35 8 4", "35 8 4", "35 8 4"},  // the byte is Ctrl-H's
-    {"ctrl+Tab", "148 0 4", nullptr, "15 9 0", "15 9 0"},          // the byte is Tab's
+    {"ctrl+Tab", "148 0 4", nullptr, "15 9 0", "15 9 0", ""},  // the byte is Tab's; kitty: next tab
     // Alt with keys of the main block.
     {"alt+q", "16 0 8"},
     {"alt+a", "30 0 8"},
@@ -117,7 +120,7 @@ const KeyRow kKeyTable[] = {
     {"End", "79 0 0"},
     {"Prior", "73 0 0"},
     {"Next", "81 0 0"},
-    {"shift+Insert shift+Insert", "82 0 130 + 82 0 2", "", "", ""},  // paste
+    {"shift+Insert shift+Insert", "82 0 130 + 82 0 2", "", "", "", ""},  // paste
     {"shift+Delete", "83 0 2"},
     {"shift+Home", "71 0 2"},
     {"shift+End", "79 0 2"},
@@ -465,10 +468,28 @@ class RealTerminals : public ::testing::Test {
   std::string StartTerminal(const std::string& emulator, const std::vector<std::string>& options,
                             const std::vector<std::string>& command) {
     std::vector<std::string> argv = {emulator, "-geometry", "80x25", "-fn", "fixed"};
+    std::map<std::string, std::string> env = environment;
+    if (emulator == "kitty") {
+      // kitty draws with OpenGL: Mesa's software renderer under Xvfb.
+      argv = {emulator,
+              "--config",
+              "NONE",
+              "-o",
+              "initial_window_width=80c",
+              "-o",
+              "initial_window_height=25c",
+              "-o",
+              "remember_window_size=no",
+              "-o",
+              "font_family=DejaVu Sans Mono",
+              "-o",
+              "font_size=10"};
+      env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    }
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back("-e");
+    if (emulator != "kitty") argv.push_back("-e");
     argv.insert(argv.end(), command.begin(), command.end());
-    terminal = Spawn(argv, environment, dir + "/" + emulator + ".log");
+    terminal = Spawn(argv, env, dir + "/" + emulator + ".log");
     // Keys go to the window as real key presses (XTEST) only while it has the focus; without
     // it xdotool would send synthetic events, which xterm ignores.
     bool focused = WaitFor(
@@ -482,7 +503,7 @@ class RealTerminals : public ::testing::Test {
           return Lines(RunTool({"xdotool", "getwindowfocus"}, environment)) ==
                  std::vector<std::string>{window};
         },
-        10000);
+        30000);
     if (!focused) {
       ADD_FAILURE() << emulator << " shows no window on " << display << ": "
                     << ReadFile(dir + "/" + emulator + ".log");
@@ -514,9 +535,11 @@ class RealTerminals : public ::testing::Test {
 
 constexpr const char* kSeparator = "ctrl+bracketright";
 
-// The separator as the probe logs it: "27 29 4", with the Insert bit (128) as it stands.
+// The separator as the probe logs it: "27 29 4", with the lock and Insert bits as they stand.
 bool IsSeparator(const std::string& line) {
-  return line == "27 29 4" || line == "27 29 132";
+  unsigned scan = 0, character = 0, flags = 0;
+  if (std::sscanf(line.c_str(), "%u %u %u", &scan, &character, &flags) != 3) return false;
+  return scan == 27 && character == 29 && (flags & 0x1F) == 4;
 }
 
 // Splits the probe's log into the keystrokes of each key sent, at the separator lines.
@@ -609,6 +632,12 @@ TEST_F(RealTerminals, KeysInGnuScreen) {
                     {"screen", "-S", "keys", "-c", dir + "/screenrc", TERMINAL_PROBE, "keys", log})
           .empty());
   ExpectKeyTable(*this, &KeyRow::screen, log);
+}
+
+TEST_F(RealTerminals, KeysInKitty) {
+  std::string log = dir + "/keys.log";
+  ASSERT_FALSE(StartTerminal("kitty", {}, {TERMINAL_PROBE, "keys", log}).empty());
+  ExpectKeyTable(*this, &KeyRow::kitty, log);
 }
 
 /* --- Job control and the end --- */

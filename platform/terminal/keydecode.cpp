@@ -168,6 +168,16 @@ constexpr KeyNumberRow kKeyNumbers[] = {
     {57427, Named::kBegin},
 };
 
+// The kitty protocol's numbers of the keypad's cursor keys, and the digit each key types. A PC
+// types the digit with Shift held while Num Lock is off (Shift turns Num Lock round); kitty
+// reports that as the cursor key with Shift.
+constexpr KeyNumberRow kKeypadDigitOfCursorKey[] = {
+    {57417, Named::kPad4},       {57418, Named::kPad6}, {57419, Named::kPad8},
+    {57420, Named::kPad2},       {57421, Named::kPad9}, {57422, Named::kPad3},
+    {57423, Named::kPad7},       {57424, Named::kPad1}, {57425, Named::kPad0},
+    {57426, Named::kPadDecimal}, {57427, Named::kPad5},
+};
+
 // Kitty's numbers for keys without a character of their own (modifier and lock keys, F13 and
 // up, media keys) lie in this private-use range; those not in kKeyNumbers give no keystroke.
 constexpr std::uint32_t kFirstFunctionalNumber = 57344;
@@ -327,6 +337,15 @@ void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   const std::uint32_t number = ParamOr(p, 0, 0, 0);
   const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1)) | extra;
   if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
+  if ((modifiers & (kModShift | kModCtrl | kModAlt | kModNumLock)) == kModShift) {
+    for (const KeyNumberRow& row : kKeypadDigitOfCursorKey) {
+      if (row.number != number) continue;
+      KeyPress press = NamedKeyPress(row.key, 0);  // the digit, with Shift held
+      press.shiftFlags = ShiftFlagsOf(modifiers);
+      events.push_back(EventOf(press));
+      return;
+    }
+  }
   if (std::optional<Named> named = NamedOfNumber(number)) {
     events.push_back(NamedKeyEvent(*named, modifiers));
     return;

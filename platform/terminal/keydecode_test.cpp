@@ -267,6 +267,11 @@ TEST(KeyDecode, KittyKeyboardProtocol) {
       {"keypad 0, Num Lock on", "\x1b[57399;129u", 82, '0', 0x20, kNumericChar},
       {"keypad 8 with Shift", "\x1b[57407;130u", 72, 0, 0x22, kUp},
       {"keypad Left (Num Lock off)", "\x1b[57417u", 75, 0, 0, kLeft},
+      // Shift without Num Lock types the digit, as Num Lock without Shift does.
+      {"keypad Home with Shift", "\x1b[57423;2u", 71, '7', 0x02, kNumericChar},
+      {"keypad Delete with Shift", "\x1b[57426;2u", 83, '.', 0x02, kNumericChar},
+      {"keypad Home with Shift and Num Lock", "\x1b[57423;130u", 71, 0, 0x22, kHome},
+      {"keypad Home with Ctrl and Shift", "\x1b[57423;6u", 119, 0, 0x06, kCtrlHome},
       {"keypad Delete", "\x1b[57426u", 83, 0, 0, kDel},
       {"keypad Enter", "\x1b[57414u", 28, 13, 0, kEnter},
       {"keypad divide", "\x1b[57410;129u", 53, '/', 0x20, kSlash},
