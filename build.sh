@@ -22,7 +22,8 @@ build_packages=(cmake g++ make libncurses-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
   console-setup-linux zlib1g-dev libspng-dev
-  xvfb xterm rxvt-unicode xdotool screen)
+  xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
+  fonts-dejavu-core)
 web_packages=(emscripten console-setup-linux zlib1g-dev)
 browser_test_packages=(chromium chromium-driver python3-selenium)  # the page's test
 

@@ -1,10 +1,10 @@
 // Real terminal emulators under a virtual X server, typed at with real X key events (XTEST,
 // through xdotool): the whole road X key -> emulator -> pty -> key decoder. xterm,
-// rxvt-unicode and GNU screen inside xterm run the key probe, which logs each keystroke as
-// "scan character flags"; the log is compared with one table of keys. xterm also runs the tour
-// from a shell for job control, and GNU screen (no alternate screen) shows how the tour ends.
-// Every process started here is ended by its id on every path; the tests skip only when the X
-// server cannot start.
+// rxvt-unicode, GNU screen inside xterm and kitty (with its keyboard protocol) run the key
+// probe, which logs each keystroke as "scan character flags"; the log is compared with one table
+// of keys. xterm and kitty also run the tour from a shell for job control, and GNU screen (no
+// alternate screen) shows how the tour ends. Every process started here is ended by its id on
+// every path; the tests skip only when the X server cannot start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -642,55 +642,75 @@ TEST_F(RealTerminals, KeysInKitty) {
 
 /* --- Job control and the end --- */
 
-// The tour from a shell with job control in xterm: Ctrl-Z stops it with the user's screen back,
-// fg shows it again, Ctrl-\ ends it with the terminal restored. xterm prints its screen as text
-// to a file on F20 (its print action), which is how the test reads what it shows.
-TEST_F(RealTerminals, JobControlInXterm) {
-  // After each command the shell notes its exit status and its jobs.
+// The shell the tour is started from: after each command it notes its exit status and its jobs.
+std::vector<std::string> JobControlShell(const std::string& dir) {
   std::ofstream(dir + "/bashrc") << "PS1='$ '\nunset HISTFILE\nulimit -c 0\n"
                                  << "PROMPT_COMMAND='s=$?; jobs -l > " << dir << "/jobs; echo $s > "
                                  << dir << "/status'\n";
+  return {"bash", "--noprofile", "--rcfile", dir + "/bashrc", "-i"};
+}
+
+// The tour from a shell with job control: the suspend key stops it with the user's screen back,
+// fg shows it again, the quit key ends it with the terminal restored. `shown` reads what the
+// terminal shows as text.
+void ExpectJobControl(RealTerminals& t, const std::function<std::string()>& shown) {
+  auto Status = [&] { return ReadFile(t.dir + "/status"); };
+  auto Jobs = [&] { return ReadFile(t.dir + "/jobs"); };
+  ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 10000)) << "no prompt from the shell";
+  t.Type("echo the user screen\n");
+  ASSERT_TRUE(WaitFor([&] { return Contains(shown(), "\nthe user screen"); }, 10000)) << shown();
+
+  const std::string kTourText = "WHENEVER YOU WISH TO EXIT";
+  t.Type(std::string(ORDTOUR) + "\n");
+  ASSERT_TRUE(WaitFor([&] { return Contains(shown(), kTourText); }, 30000)) << shown();
+
+  t.Keys({"ctrl+z"});
+  EXPECT_TRUE(WaitFor([&] { return Contains(Jobs(), "Stopped"); }, 10000)) << Jobs();
+  std::string stopped = shown();
+  EXPECT_TRUE(Contains(stopped, "\nthe user screen")) << stopped;
+  EXPECT_TRUE(Contains(stopped, "Stopped")) << stopped;
+  EXPECT_FALSE(Contains(stopped, kTourText)) << stopped;
+
+  t.Type("fg\n");
+  EXPECT_TRUE(WaitFor([&] { return Contains(shown(), kTourText); }, 10000)) << shown();
+
+  t.Keys({"ctrl+backslash"});
+  EXPECT_TRUE(WaitFor([&] { return Status() == "131\n"; }, 10000)) << Status();  // SIGQUIT
+  EXPECT_EQ(Jobs(), "");
+  std::string ended = shown();
+  EXPECT_TRUE(Contains(ended, "\nthe user screen")) << ended;
+  EXPECT_TRUE(Contains(ended, "Quit")) << ended;
+  EXPECT_FALSE(Contains(ended, kTourText)) << ended;
+}
+
+// xterm prints its screen as text to a file on F20 (its print action).
+TEST_F(RealTerminals, JobControlInXterm) {
   const std::string shown = dir + "/shown.txt";
   ASSERT_FALSE(StartTerminal("xterm",
                              {"-xrm", "XTerm*printAttributes: 0", "-xrm",
                               "XTerm*printerCommand: cat > " + shown + ".part && mv " + shown +
                                   ".part " + shown,
                               "-xrm", "XTerm*VT100.translations: #override <Key>F20: print()"},
-                             {"bash", "--noprofile", "--rcfile", dir + "/bashrc", "-i"})
+                             JobControlShell(dir))
                    .empty());
-  auto Shown = [&] {
+  ExpectJobControl(*this, [&] {
     std::remove(shown.c_str());
     Keys({"F20"});
     WaitFor([&] { return !ReadFile(shown).empty(); }, 5000);
     return ReadFile(shown);
-  };
-  auto Status = [&] { return ReadFile(dir + "/status"); };
-  ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 10000)) << "no prompt from the shell";
-  Type("echo the user screen\n");
-  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), "\nthe user screen"); }, 10000)) << Shown();
+  });
+}
 
-  const std::string kTourText = "WHENEVER YOU WISH TO EXIT";
-  Type(std::string(ORDTOUR) + "\n");
-  ASSERT_TRUE(WaitFor([&] { return Contains(Shown(), kTourText); }, 30000)) << Shown();
-
-  Keys({"ctrl+z"});
-  EXPECT_TRUE(WaitFor([&] { return Contains(ReadFile(dir + "/jobs"), "Stopped"); }, 10000))
-      << ReadFile(dir + "/jobs");
-  std::string stopped = Shown();
-  EXPECT_TRUE(Contains(stopped, "\nthe user screen")) << stopped;
-  EXPECT_TRUE(Contains(stopped, "Stopped")) << stopped;
-  EXPECT_FALSE(Contains(stopped, kTourText)) << stopped;
-
-  Type("fg\n");
-  EXPECT_TRUE(WaitFor([&] { return Contains(Shown(), kTourText); }, 10000)) << Shown();
-
-  Keys({"ctrl+backslash"});
-  EXPECT_TRUE(WaitFor([&] { return Status() == "131\n"; }, 10000)) << Status();  // SIGQUIT
-  EXPECT_EQ(ReadFile(dir + "/jobs"), "");
-  std::string ended = Shown();
-  EXPECT_TRUE(Contains(ended, "\nthe user screen")) << ended;
-  EXPECT_TRUE(Contains(ended, "Quit")) << ended;
-  EXPECT_FALSE(Contains(ended, kTourText)) << ended;
+// Under the kitty protocol the suspend and quit keys come as sequences. kitty tells what it
+// shows through its remote control socket.
+TEST_F(RealTerminals, JobControlInKitty) {
+  const std::string socket = "unix:" + dir + "/kitty.socket";
+  ASSERT_FALSE(StartTerminal("kitty", {"-o", "allow_remote_control=yes", "--listen-on", socket},
+                             JobControlShell(dir))
+                   .empty());
+  ExpectJobControl(*this, [&] {
+    return RunTool({"kitty", "@", "--to", socket, "get-text"}, environment, 10000);
+  });
 }
 
 // GNU screen keeps no alternate screen by default: the tour's end clears the screen and leaves
