@@ -1,6 +1,6 @@
-// DUMPEX binary to hex dump: whole lines go straight into the caller's text, their items made 16
-// at a time by the kernels; a line cut by the end of a block, and every line of the escaped form
-// that holds a CR, is assembled item by item as the pending line and written once complete.
+// DUMPEX binary to hex dump: runs of whole lines go straight into the caller's text, made by the
+// kernels; a line cut by the end of a block, and every line of the escaped form that holds a CR,
+// is assembled item by item as the pending line and written once complete.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -13,10 +13,12 @@
 namespace dumpex {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 17;  // bytes read at a time
+// Blocks start on a page boundary: a few bytes off one, the kernel's copies between them and
+// the page cache run several times slower on some CPUs.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;  // bytes read at a time
 constexpr std::size_t kLineLimit = 255;                   // characters a line may hold
 constexpr std::size_t kPendingRoom = 512;  // a line and the spare bytes of its last item
-constexpr int kGroup = 16;                 // items a kernel makes in one step
 constexpr int kDollarItemsPerLine = 64;    // 4 * 64 - 1 = 255 characters
 constexpr int kEscapedItemsPerLine = 42;   // 6 * 42 = 252 characters
 constexpr unsigned char kCarriageReturn = 13;
@@ -30,15 +32,16 @@ std::array<std::uint64_t, 8 * 256> EscapedItems{};  // "<\xHH>" of RotateLeft(b,
 bool TablesBuilt = false;                           // the three tables are filled in
 DumpLayout Layout;                                  // the layout of the dump being written
 int ItemsPerLine = 16;                              // n, or fewer where 255 characters bind
-std::size_t ItemWidth = 3;             // characters of an item with its separator (fixed forms)
-unsigned char Pending[kPendingRoom];   // the pending line, each item with its separator
-std::size_t PendingLength = 0;         // characters held in Pending
-int ItemsOnLine = 0;                   // items on the pending line
-int RotationCount = 0;                 // k for the next rotated byte
-bool ReturnHeld = false;               // escaped form: a CR waits for its look-ahead
-unsigned char* Out = nullptr;          // where the next complete line goes
-unsigned char InputBlock[kBlockSize];  // the block of input being converted (whole conversions)
-unsigned char TextBlock[8 * kBlockSize + 512];  // its text (DumpTextBound(kBlockSize))
+std::size_t ItemWidth = 3;            // characters of an item with its separator (fixed forms)
+unsigned char Pending[kPendingRoom];  // the pending line, each item with its separator
+std::size_t PendingLength = 0;        // characters held in Pending
+int ItemsOnLine = 0;                  // items on the pending line
+int RotationCount = 0;                // k for the next rotated byte
+bool ReturnHeld = false;              // escaped form: a CR waits for its look-ahead
+unsigned char* Out = nullptr;         // where the next complete line goes
+// The block of input of a whole conversion, and its text (DumpTextBound(kBlockSize)).
+alignas(kPage) unsigned char InputBlock[kBlockSize];
+alignas(kPage) unsigned char TextBlock[8 * kBlockSize + 2 * kPendingRoom];
 
 void BuildItemTables() {
   for (int k = 0; k < 8; ++k) {
@@ -79,16 +82,15 @@ void EncodeItems(const unsigned char* bytes, std::size_t count, DumpForm form, i
   }
 }
 
-// The items of a whole line, kGroup at a time by the kernels, the rest from the tables.
-void EncodeRun(const unsigned char* bytes, std::size_t count, std::size_t width,
-               unsigned char* text) {
-  const std::size_t groups = count / kGroup;
-  if (groups > 0)
-    ActiveKernels().EncodeGroups(bytes, groups, Layout.Form, RotationCount, Layout.Rotate, text);
-  const std::size_t done = groups * kGroup;
-  EncodeItems(bytes + done, count - done, Layout.Form, RotationCount, Layout.Rotate,
-              text + done * width);
-  if (Layout.Rotate) RotationCount = static_cast<int>((RotationCount + count) & 7);
+// Whole lines straight into the output by the kernels; returns the bytes they took.
+std::size_t DumpWholeLines(const unsigned char* bytes, std::size_t count, int n) {
+  const std::size_t taken =
+      ActiveKernels().EncodeLines(bytes, count, n, Layout.Form, RotationCount, Layout.Rotate, Out);
+  const std::size_t width =
+      Layout.Form == DumpForm::kEscaped ? 6 * static_cast<std::size_t>(n) + 2 : n * ItemWidth + 1;
+  Out += taken / static_cast<std::size_t>(n) * width;
+  if (Layout.Rotate) RotationCount = static_cast<int>((RotationCount + taken) & 7);
+  return taken;
 }
 
 // Writes the pending line to the output, ended by CR LF; the fixed forms' last separator goes.
@@ -107,12 +109,9 @@ void DumpFixed(const unsigned char* bytes, std::size_t count) {
   const auto n = static_cast<std::size_t>(ItemsPerLine);
   while (count > 0) {
     if (ItemsOnLine == 0 && count >= n) {
-      EncodeRun(bytes, n, ItemWidth, Out);
-      Out += n * ItemWidth;
-      Out[-1] = '\r';
-      *Out++ = '\n';
-      bytes += n;
-      count -= n;
+      const std::size_t taken = DumpWholeLines(bytes, count, ItemsPerLine);
+      bytes += taken;
+      count -= taken;
       continue;
     }
     const std::size_t take = std::min(count, n - static_cast<std::size_t>(ItemsOnLine));
@@ -139,21 +138,16 @@ void PlaceEscaped(const void* text, std::size_t length, bool counts) {
 // only the CR moves the rotation count. A line of items that holds no CR, with a byte after it
 // that is no CR either, is complete as soon as it is made and goes straight to the output.
 void DumpEscaped(const unsigned char* bytes, std::size_t count) {
-  const std::size_t whole = static_cast<std::size_t>(std::min(ItemsPerLine, kEscapedItemsPerLine));
+  const int whole = std::min(ItemsPerLine, kEscapedItemsPerLine);
   for (std::size_t i = 0; i < count; ++i) {
     // A full line ends before a byte that is no CR: that byte is an item it has no room for.
     if (PendingLength > 0 && !ReturnHeld && bytes[i] != kCarriageReturn &&
         (ItemsOnLine == ItemsPerLine || PendingLength + 6 > kLineLimit)) {
       EndLine();
     }
-    if (PendingLength == 0 && !ReturnHeld && count - i > whole &&
-        std::memchr(bytes + i, kCarriageReturn, whole + 1) == nullptr) {
-      EncodeRun(bytes + i, whole, 6, Out);
-      Out += 6 * whole;
-      *Out++ = '\r';
-      *Out++ = '\n';
-      i += whole - 1;
-      continue;
+    if (PendingLength == 0 && !ReturnHeld) {
+      i += DumpWholeLines(bytes + i, count - i, whole);
+      if (i == count) break;
     }
     const unsigned char raw = bytes[i];
     if (ReturnHeld) {
@@ -178,10 +172,28 @@ void DumpEscaped(const unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
-void EncodeGroupsPortable(const unsigned char* bytes, std::size_t groups, DumpForm form, int k,
-                          bool rotate, unsigned char* text) {
+std::size_t EncodeLinesPortable(const unsigned char* bytes, std::size_t count, int n, DumpForm form,
+                                int k, bool rotate, unsigned char* text) {
   if (!TablesBuilt) BuildItemTables();
-  EncodeItems(bytes, groups * kGroup, form, k, rotate, text);
+  const auto items = static_cast<std::size_t>(n);
+  const std::size_t width = form == DumpForm::kPlain ? 3 : form == DumpForm::kDollar ? 4 : 6;
+  std::size_t taken = 0;
+  for (;; taken += items, k = (k + n) & 7) {
+    if (form == DumpForm::kEscaped) {
+      if (count - taken <= items ||
+          std::memchr(bytes + taken, kCarriageReturn, items + 1) != nullptr) {
+        break;
+      }
+    } else if (count - taken < items) {
+      break;
+    }
+    EncodeItems(bytes + taken, items, form, k, rotate, text);
+    text += items * width;
+    if (form != DumpForm::kEscaped) --text;  // the CR takes the last separator's place
+    *text++ = '\r';
+    *text++ = '\n';
+  }
+  return taken;
 }
 
 std::array<char, 2> HexDigits(std::uint8_t b) {
@@ -190,16 +202,6 @@ std::array<char, 2> HexDigits(std::uint8_t b) {
 
 std::uint8_t RotateLeft(std::uint8_t b, int k) {
   return std::rotl(b, k);
-}
-
-DumpLayout LayoutFromSettings() {
-  DumpLayout layout;
-  layout.Form = OutputName.find(".HTM") != std::string::npos ? DumpForm::kEscaped
-                : DollarSeparators                           ? DumpForm::kDollar
-                                                             : DumpForm::kPlain;
-  layout.BytesPerLine = BytesPerLine;
-  layout.Rotate = Rotation;
-  return layout;
 }
 
 void StartDump(const DumpLayout& layout) {
@@ -217,8 +219,8 @@ void StartDump(const DumpLayout& layout) {
 
 std::size_t DumpTextBound(std::size_t count) {
   // Eight characters a byte at most (an item and its line end at n = 1), the pending line
-  // written on top, and the spare bytes the items are stored with.
-  return 8 * count + kPendingRoom;
+  // written on top, and the spare characters the kernels may write past the lines.
+  return 8 * count + 2 * kPendingRoom;
 }
 
 std::size_t DumpBlock(const unsigned char* bytes, std::size_t count, unsigned char* text) {

@@ -123,6 +123,16 @@ constexpr ByteStreams kFileStreams = {ReadForConversion, WriteForConversion};
 
 }  // namespace
 
+DumpLayout LayoutFromSettings() {
+  DumpLayout layout;
+  layout.Form = OutputName.find(".HTM") != std::string::npos ? DumpForm::kEscaped
+                : DollarSeparators                           ? DumpForm::kDollar
+                                                             : DumpForm::kPlain;
+  layout.BytesPerLine = BytesPerLine;
+  layout.Rotate = Rotation;
+  return layout;
+}
+
 void ResetDumpexState() {
   InputName.clear();
   OutputName.clear();

@@ -220,23 +220,27 @@ ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate);
 
 // === Data-parallel kernels ===
 //
-// The converter hands the inner loops over whole groups of 16 items to a set of kernels. The
-// portable set is plain C++ and is in every build; faster sets (dumpex/simd.h) give the same
-// bytes and are chosen at run time for the CPU.
+// The converter hands the runs of whole lines, where nearly all the time goes, to a set of
+// kernels. The portable set is plain C++ and is in every build; faster sets (dumpex/simd.h) give
+// the same bytes and are chosen at run time for the CPU.
 
 struct DumpKernels {
   const char* Name;
-  // Writes the items of 16 * groups bytes in the form, each item with the separator after it
-  // ("4D ", "$4D/", "<\x4D>"), byte i rotated left by (k + i) % 8 when rotate. May write up to
-  // 16 characters past the end of the items.
-  void (*EncodeGroups)(const unsigned char* bytes, std::size_t groups, DumpForm form, int k,
-                       bool rotate, unsigned char* text);
-  // Reads 16 * groups pairs of hex digits, each followed by one slot that must be a blank,
-  // except the very last slot, which must be last. Writes the bytes, byte i rotated right by
-  // (k + i) % 8 when rotate. Returns false when a pair or a slot is wrong (out then holds
-  // anything).
-  bool (*DecodeGroups)(const unsigned char* text, std::size_t groups, unsigned char last, int k,
-                       bool rotate, unsigned char* out);
+  // Writes whole lines of n items of the form (n already within the 255 characters), each
+  // ended by CR LF, from the start of the count bytes, for as many lines as there are bytes; in
+  // the escaped form only while none of a line's bytes nor the byte after them is a CR. Byte i
+  // is rotated left by (k + i) % 8 when rotate. Returns the bytes taken, a multiple of n. May
+  // write up to 128 characters past the end of the lines; reads only the count bytes.
+  std::size_t (*EncodeLines)(const unsigned char* bytes, std::size_t count, int n, DumpForm form,
+                             int k, bool rotate, unsigned char* text);
+  // Reads whole lines of length characters (1 to 255, not 1 more than a multiple of 3): pairs
+  // of hex digits each followed by a blank, the last blank optional, the line ended by a CR and
+  // an LF or by a CR alone. Goes on while the next line has that length, is valid and has the
+  // character after its CR within the available text. Byte i is rotated right by (k + i) % 8
+  // when rotate. Returns the characters taken and sets lines; out gets (length + 1) / 3 bytes a
+  // line, and may get anything at the place of the line it stopped at.
+  std::size_t (*DecodeLines)(const unsigned char* text, std::size_t available, std::size_t length,
+                             int k, bool rotate, unsigned char* out, std::size_t& lines);
 };
 
 const DumpKernels& PortableKernels();

@@ -23,6 +23,9 @@ enum class ReaderState {
   kEnded,        // Ctrl-Z, the end of the file or a fault: nothing more is read
 };
 
+// Blocks start on a page boundary: a few bytes off one, the kernel's copies between them and
+// the page cache run several times slower on some CPUs.
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBlockSize = std::size_t{1} << 18;  // characters read at a time
 constexpr int kLineLimit = 255;                           // characters a line may hold
 constexpr unsigned char kCarriageReturn = 13;
@@ -79,6 +82,7 @@ constexpr std::array<std::uint64_t, 3> SlotWords(unsigned char slot, unsigned ch
 }
 constexpr auto kSlotMask = SlotWords(0xFF, 0xFF);
 constexpr auto kSlotBlanks = SlotWords(' ', ' ');
+constexpr auto kSlotBlanksThenReturn = SlotWords(' ', '\r');
 
 constexpr struct {
   HexFaultKind Kind;
@@ -100,8 +104,8 @@ int RotationCount = 0;                         // k for the next byte; runs on a
 std::size_t LastLineLength = 0;                // length of the last line taken whole
 std::vector<std::uint16_t> RotatedPairValues;  // kPairValues rotated back by k at k * 65536 + index
 HexFault Fault{HexFaultKind::kNone, 0, 0};     // why the reader stopped early
-unsigned char TextBlock[kBlockSize];           // the block of text being converted
-unsigned char ByteBlock[kBlockSize / 2 + 16];  // the bytes it gave
+alignas(kPage) unsigned char TextBlock[kBlockSize];           // the block of text being converted
+alignas(kPage) unsigned char ByteBlock[kBlockSize / 2 + 16];  // the bytes it gave
 
 void Refuse(HexFaultKind kind, int column) {
   Fault = {kind, Line, column};
@@ -170,32 +174,61 @@ unsigned PairValue(const unsigned char* pair, int k) {
                 : kPairValues[index];
 }
 
-// Groups of 16 pairs, each pair with its slot; every eighth pair has the same rotation count.
+// One line of pairs, each but the last followed by its blank (blanks is pairs - 1, or pairs
+// with a last blank), eight pairs at a time where it can: their 24 characters read as three
+// words, the blanks checked by mask, every pair looked up, everything judged at the end.
 template <bool Rotate>
-bool DecodeGroups(const unsigned char* text, std::size_t groups, unsigned char last, int k,
-                  unsigned char* out) {
-  const auto expectedLast = SlotWords(' ', last);
+bool DecodeLine(const unsigned char* text, std::size_t pairs, std::size_t blanks, int k,
+                unsigned char* out) {
   unsigned bad = 0;
   std::uint64_t wrongSlots = 0;
-  for (std::size_t half = 0; half < 2 * groups; ++half, text += 24, out += 8) {
-    const auto& expected = half + 1 == 2 * groups ? expectedLast : kSlotBlanks;
+  std::size_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    const unsigned char* group = text + 3 * i;
+    // Every slot holds a blank, except the last when it is the line's CR.
+    const auto& expected = i + 8 > blanks ? kSlotBlanksThenReturn : kSlotBlanks;
     std::uint64_t w0, w1, w2;
-    std::memcpy(&w0, text, 8);
-    std::memcpy(&w1, text + 8, 8);
-    std::memcpy(&w2, text + 16, 8);
+    std::memcpy(&w0, group, 8);
+    std::memcpy(&w1, group + 8, 8);
+    std::memcpy(&w2, group + 16, 8);
     wrongSlots |= ((w0 & kSlotMask[0]) ^ expected[0]) | ((w1 & kSlotMask[1]) ^ expected[1]) |
                   ((w2 & kSlotMask[2]) ^ expected[2]);
     for (int j = 0; j < 8; ++j) {
-      const unsigned value = PairValue<Rotate>(text + 3 * j, k + j);
+      const unsigned value = PairValue<Rotate>(group + 3 * j, k + j);
       bad |= value;
-      out[j] = static_cast<std::uint8_t>(value);
+      out[i + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(value);
     }
+  }
+  for (; i < pairs; ++i) {
+    const unsigned value = PairValue<Rotate>(text + 3 * i, k + static_cast<int>(i));
+    bad |= value;
+    if (i < blanks) bad |= (text[3 * i + 2] ^ ' ') << 8;
+    out[i] = static_cast<std::uint8_t>(value);
   }
   return bad <= 0xFF && wrongSlots == 0;
 }
 
-// Whole lines of pairs with one blank after each (a last blank optional), ended by CR: 16 pairs
-// at a time by the kernels, the rest here; a line that fails is left untouched for the
+template <bool Rotate>
+std::size_t DecodeLines(const unsigned char* text, std::size_t available, std::size_t length, int k,
+                        unsigned char* out, std::size_t& lines) {
+  const std::size_t pairs = (length + 1) / 3;
+  const std::size_t blanks = length / 3;
+  const unsigned char* const start = text;
+  const unsigned char* const end = text + available;
+  lines = 0;
+  while (static_cast<std::size_t>(end - text) > length + 1 && text[length] == kCarriageReturn &&
+         DecodeLine<Rotate>(text, pairs, blanks, k, out)) {
+    out += pairs;
+    k = static_cast<int>((k + pairs) & 7);
+    ++lines;
+    text += length + 1;
+    if (*text == kLineFeed) ++text;
+  }
+  return static_cast<std::size_t>(text - start);
+}
+
+// Whole lines of pairs with one blank after each (a last blank optional), ended by CR, taken
+// in runs of lines of one length by the kernels; a line that fails is left untouched for the
 // character-by-character rules. Needs the byte after the CR in the block.
 template <bool Rotate>
 const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned char* end,
@@ -213,29 +246,16 @@ const unsigned char* ReadWholeLines(const unsigned char* text, const unsigned ch
       length = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
     }
     if (length + 1 >= available || length % 3 == 1) break;
-    const std::size_t pairs = (length + 1) / 3;
-    const std::size_t blanks = length / 3;  // pairs - 1, or pairs with a last blank
-    const std::size_t groups = pairs / 16;
-    if (groups > 0) {
-      // The slot after the last pair of the groups is the line's CR when the line ends there
-      // without a last blank.
-      const unsigned char last = 16 * groups > blanks ? kCarriageReturn : ' ';
-      if (!kernels.DecodeGroups(text, groups, last, RotationCount, Rotate, out)) break;
-    }
-    unsigned bad = 0;
-    for (std::size_t i = 16 * groups; i < pairs; ++i) {
-      const unsigned value = PairValue<Rotate>(text + 3 * i, RotationCount + static_cast<int>(i));
-      bad |= value;
-      if (i < blanks) bad |= (text[3 * i + 2] ^ ' ') << 8;
-      out[i] = static_cast<std::uint8_t>(value);
-    }
-    if (bad > 0xFF) break;
-    out += pairs;
-    if (Rotate) RotationCount = static_cast<int>((RotationCount + pairs) & 7);
-    ++Line;
+    std::size_t lines = 0;
+    const std::size_t taken =
+        kernels.DecodeLines(text, available, length, RotationCount, Rotate, out, lines);
+    if (lines == 0) break;
+    const std::size_t bytes = lines * ((length + 1) / 3);
+    out += bytes;
+    if (Rotate) RotationCount = static_cast<int>((RotationCount + bytes) & 7);
+    Line += lines;
     LastLineLength = length;
-    text += length + 1;
-    if (*text == kLineFeed) ++text;
+    text += taken;
   }
   return text;
 }
@@ -290,11 +310,12 @@ void BuildRotatedPairValues() {
 
 }  // namespace
 
-bool DecodeGroupsPortable(const unsigned char* text, std::size_t groups, unsigned char last, int k,
-                          bool rotate, unsigned char* out) {
+std::size_t DecodeLinesPortable(const unsigned char* text, std::size_t available,
+                                std::size_t length, int k, bool rotate, unsigned char* out,
+                                std::size_t& lines) {
   if (rotate && RotatedPairValues.empty()) BuildRotatedPairValues();
-  return rotate ? DecodeGroups<true>(text, groups, last, k, out)
-                : DecodeGroups<false>(text, groups, last, k, out);
+  return rotate ? DecodeLines<true>(text, available, length, k, out, lines)
+                : DecodeLines<false>(text, available, length, k, out, lines);
 }
 
 int HexDigitValue(unsigned char c) {

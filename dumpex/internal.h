@@ -11,9 +11,10 @@ namespace dumpex {
 int HexDigitValue(unsigned char c);
 
 // The portable kernels (see DumpKernels in dumpex.h).
-void EncodeGroupsPortable(const unsigned char* bytes, std::size_t groups, DumpForm form, int k,
-                          bool rotate, unsigned char* text);
-bool DecodeGroupsPortable(const unsigned char* text, std::size_t groups, unsigned char last, int k,
-                          bool rotate, unsigned char* out);
+std::size_t EncodeLinesPortable(const unsigned char* bytes, std::size_t count, int n, DumpForm form,
+                                int k, bool rotate, unsigned char* text);
+std::size_t DecodeLinesPortable(const unsigned char* text, std::size_t available,
+                                std::size_t length, int k, bool rotate, unsigned char* out,
+                                std::size_t& lines);
 
 }  // namespace dumpex

@@ -5,7 +5,7 @@
 namespace dumpex {
 namespace {
 
-constexpr DumpKernels kPortable = {"portable", EncodeGroupsPortable, DecodeGroupsPortable};
+constexpr DumpKernels kPortable = {"portable", EncodeLinesPortable, DecodeLinesPortable};
 
 const DumpKernels* Kernels = &kPortable;  // the kernels in use
 
