@@ -7,6 +7,7 @@
 
 #include "dumpex/dumpex.h"
 #include "dumpex/internal.h"
+#include "dumpex/simd.h"
 #include "platform/streams.h"
 
 namespace dumpex {
@@ -159,6 +160,7 @@ void ResetDumpexState() {
 
 void RunDumpex(int count, char** arguments) {
   platform::RemoveOutputOnSignals();
+  UseKernels(FastestKernels());
   if (count < 3) ShowUsage();
   InputName = arguments[1];
   OutputName = arguments[2];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dumpex/dump_reference.h"
+#include "dumpex/simd.h"
 
 namespace {
 
@@ -335,6 +336,145 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(Sink, c.output);
   }
+}
+
+// Dumps data, placed at an offset in its buffer, in one block with the kernels.
+std::string DumpWith(const DumpKernels& kernels, const std::string& data, std::size_t offset,
+                     const DumpLayout& layout) {
+  UseKernels(kernels);
+  std::vector<unsigned char> in(offset + data.size());
+  std::memcpy(in.data() + offset, data.data(), data.size());
+  std::vector<unsigned char> out(DumpTextBound(data.size()));
+  StartDump(layout);
+  std::size_t length = DumpBlock(in.data() + offset, data.size(), out.data());
+  length += FinishDump(out.data() + length);
+  UseKernels(PortableKernels());
+  return std::string(reinterpret_cast<const char*>(out.data()), length);
+}
+
+// Reads text, placed at an offset in its buffer, with the kernels, in blocks of the given size
+// (0: all at once).
+ReadResult ReadWith(const DumpKernels& kernels, const std::string& text, std::size_t offset,
+                    bool rotate, std::size_t chunk) {
+  UseKernels(kernels);
+  std::vector<unsigned char> in(offset + text.size());
+  std::memcpy(in.data() + offset, text.data(), text.size());
+  std::vector<unsigned char> out(text.size() / 2 + 1);
+  StartHexReader(rotate);
+  ReadResult result{"", {}};
+  const std::size_t step = chunk == 0 ? text.size() : chunk;
+  for (std::size_t at = 0; at < text.size() && !HexReaderEnded(); at += step) {
+    const std::size_t length = std::min(step, text.size() - at);
+    const std::size_t produced = ReadHexBlock(in.data() + offset + at, length, out.data());
+    result.bytes.append(reinterpret_cast<const char*>(out.data()), produced);
+  }
+  if (!HexReaderEnded()) FinishHexReader();
+  result.fault = LastHexFault();
+  UseKernels(PortableKernels());
+  return result;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The kernels themselves take as many lines as the portable ones and give the same text: a
+// kernel that refused good lines would not change the converter's result, only its speed.
+void ExpectKernelsTakeAsMuch(const DumpKernels& fast, const std::string& data, std::size_t offset,
+                             const DumpLayout& layout, int k) {
+  const int limit = layout.Form == DumpForm::kDollar    ? 64
+                    : layout.Form == DumpForm::kEscaped ? 42
+                                                        : 80;
+  const int n = std::min(layout.BytesPerLine, limit);
+  std::vector<unsigned char> in(offset + data.size());
+  std::memcpy(in.data() + offset, data.data(), data.size());
+  std::vector<unsigned char> expected(DumpTextBound(data.size()));
+  std::vector<unsigned char> text(DumpTextBound(data.size()));
+  const std::size_t taken = PortableKernels().EncodeLines(
+      in.data() + offset, data.size(), n, layout.Form, k, layout.Rotate, expected.data());
+  ASSERT_EQ(fast.EncodeLines(in.data() + offset, data.size(), n, layout.Form, k, layout.Rotate,
+                             text.data()),
+            taken);
+  const std::size_t width = layout.Form == DumpForm::kPlain    ? 3
+                            : layout.Form == DumpForm::kDollar ? 4
+                                                               : 6;
+  const std::size_t lineEnd = layout.Form == DumpForm::kEscaped ? 2 : 1;
+  const std::size_t length = taken / static_cast<std::size_t>(n) * (n * width + lineEnd);
+  ASSERT_TRUE(std::equal(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length),
+                         expected.begin()));
+}
+
+void ExpectKernelsReadAsMuch(const DumpKernels& fast, const std::string& text, std::size_t offset,
+                             bool rotate, int k) {
+  const std::size_t length = text.find('\r');
+  if (length == std::string::npos || length > 255 || length % 3 == 1) return;
+  std::vector<unsigned char> in(offset + text.size());
+  std::memcpy(in.data() + offset, text.data(), text.size());
+  std::vector<unsigned char> expected(text.size() / 2 + 1);
+  std::vector<unsigned char> out(text.size() / 2 + 1);
+  std::size_t expectedLines = 0;
+  std::size_t lines = 0;
+  const std::size_t taken =
+      PortableKernels().DecodeLines(reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), length, k, rotate, expected.data(), expectedLines);
+  ASSERT_EQ(fast.DecodeLines(in.data() + offset, text.size(), length, k, rotate, out.data(), lines),
+            taken);
+  ASSERT_EQ(lines, expectedLines);
+  const auto bytes = static_cast<std::ptrdiff_t>(lines * ((length + 1) / 3));
+  ASSERT_TRUE(std::equal(out.begin(), out.begin() + bytes, expected.begin()));
+}
+
+// Every set of kernels this CPU runs gives the bytes the portable set gives: every form, n from
+// 1 to 80, with and without /R, many sizes and alignments; and it reads the plain dump, the dump
+// with a character spoilt, with a last blank on every line and with CR alone for line ends just
+// as the portable set does, in one block or cut into blocks anywhere.
+TEST_F(DumpexTest, EveryKernelMatchesThePortableOne) {
+  const std::vector<const DumpKernels*> kernels = RunnableKernels();
+  std::mt19937 random(3);
+  const std::size_t sizes[] = {1, 15, 16, 17, 32, 47, 48, 80, 81, 160, 1000, 4099};
+  for (const DumpKernels* fast : kernels) {
+    if (fast == &PortableKernels()) continue;
+    for (const std::size_t size : sizes) {
+      const std::string data = dumpex_test::RandomBytes(random, size, 20);
+      for (int n = 1; n <= 80; ++n) {
+        for (const bool rotate : {false, true}) {
+          for (const DumpForm form : {DumpForm::kPlain, DumpForm::kDollar, DumpForm::kEscaped}) {
+            const std::size_t offset = random() % 16;
+            SCOPED_TRACE(std::string(fast->Name) + ", size " + std::to_string(size) + ", n " +
+                         std::to_string(n) + (rotate ? ", /R" : "") + ", form " +
+                         std::to_string(static_cast<int>(form)) + ", offset " +
+                         std::to_string(offset));
+            const std::string dump = DumpWith(PortableKernels(), data, 0, {form, n, rotate});
+            ASSERT_EQ(DumpWith(*fast, data, offset, {form, n, rotate}), dump);
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectKernelsTakeAsMuch(*fast, data, offset, {form, n, rotate}, random() % 8));
+            if (form != DumpForm::kPlain) continue;
+            std::string spoilt = dump;
+            spoilt[random() % spoilt.size()] = "0aF G\r\n\x1a"[random() % 8];
+            for (const std::string& text :
+                 {dump, spoilt, ReplaceAll(dump, "\r", " \r"), ReplaceAll(dump, "\n", "")}) {
+              const std::size_t chunk = random() % 2 == 0 ? 0 : 1 + random() % 300;
+              SCOPED_TRACE("blocks of " + std::to_string(chunk));
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectKernelsReadAsMuch(*fast, text, offset, rotate, random() % 8));
+              const ReadResult expected = ReadWith(PortableKernels(), text, 0, rotate, 0);
+              const ReadResult result = ReadWith(*fast, text, offset, rotate, chunk);
+              ASSERT_EQ(result.bytes, expected.bytes);
+              ASSERT_EQ(result.fault.Kind, expected.fault.Kind);
+              ASSERT_EQ(result.fault.Line, expected.fault.Line);
+              ASSERT_EQ(result.fault.Column, expected.fault.Column);
+            }
+            ASSERT_EQ(ReadWith(*fast, dump, offset, rotate, 0).bytes, data);
+          }
+        }
+      }
+    }
+  }
+  std::string names;
+  for (const DumpKernels* k : kernels) names += std::string(" ") + k->Name;
+  RecordProperty("kernels", names);
 }
 
 }  // namespace
