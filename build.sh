@@ -20,8 +20,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # installed clang (clang_runtime_package).
 build_packages=(cmake g++ make libncurses-dev libhwy-dev)
 package_packages=(dpkg-dev)
-test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd hyperfine
-  console-setup-linux zlib1g-dev libspng-dev
+test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
+  hyperfine time console-setup-linux zlib1g-dev libspng-dev
   xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
   fonts-dejavu-core)
 web_packages=(emscripten console-setup-linux zlib1g-dev)

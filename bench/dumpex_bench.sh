@@ -1,79 +1,142 @@
 #!/usr/bin/env bash
-# Benchmark of DUMPEX against xxd and cat on a random file in RAM (/dev/shm): each direction,
-# the /R, dollar and escaped forms, medians of several runs, the ratios, and peak memory.
-#   bench/dumpex_bench.sh [path/to/DUMPEX]
-# Settings by environment: RUNS (5), SIZE_MIB (256), MEMORY_MIB (1024; 0 skips the memory runs),
-# DIR (/dev/shm). Uses hyperfine when present (installing it when run as root), plain timing else.
+# Benchmark of DUMPEX on a random file in RAM (/dev/shm): every form in both directions against
+# its floor (bench/dumpex_floor: the same reads and writes of the same sizes, no work), /R against
+# no /R, DUMPEX against xxd, and peak memory at 1 GiB. Medians of hyperfine runs; not a test.
+#   bench/dumpex_bench.sh [build folder]
+# Settings by environment: RUNS (7), SIZE_MIB (256), MEMORY_MIB (1024; 0 skips the memory runs),
+# DIR (/dev/shm), XXD (1; 0 skips the slow xxd runs). At most about 2.3 GiB are in DIR at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dumpex=$(realpath "${1:-build/dumpex/DUMPEX}")
-runs=${RUNS:-5}
+build=$(realpath "${1:-build}")
+dumpex=$build/dumpex/DUMPEX
+floor=$build/bench/dumpex_floor
+runs=${RUNS:-7}
 size_mib=${SIZE_MIB:-256}
 memory_mib=${MEMORY_MIB:-1024}
+with_xxd=${XXD:-1}
 dir=${DIR:-/dev/shm}/dumpex_bench.$$
-[ -x "$dumpex" ] || { echo "no DUMPEX at $dumpex (build it first: ./build.sh)" >&2; exit 2; }
-command -v xxd >/dev/null || { echo "xxd is needed (apt-get install xxd)" >&2; exit 2; }
-if ! command -v hyperfine >/dev/null && [ "$(id -u)" -eq 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends hyperfine </dev/null >/dev/null 2>&1 || true
-fi
+for tool in "$dumpex" "$floor"; do
+  [ -x "$tool" ] || { echo "no $tool (build first: ./build.sh)" >&2; exit 2; }
+done
+for tool in hyperfine xxd /usr/bin/time; do
+  command -v $tool >/dev/null || { echo "$tool is needed (./build.sh test installs it)" >&2; exit 2; }
+done
+
+# The block sizes of DUMPEX (kBlockSize in dumpex/binary_to_hex.cpp and dumpex/hex_to_binary.cpp).
+dump_read_block=$((64 << 10))
+undump_read_block=$((256 << 10))
 
 mkdir -p "$dir"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 head -c $((size_mib << 20)) /dev/urandom >in.BIN
+input_bytes=$(stat -c %s in.BIN)
+echo "DUMPEX $dumpex ($(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs))"
+echo "input: ${size_mib} MiB of random bytes in $dir; medians of $runs paired hyperfine runs after a warm-up pair"
+
+# Runs two commands in pairs (A B, A B, ...) after one warm-up pair, so that a change in the
+# machine's load falls on both alike, and prints the median seconds of each and the median of
+# the pairs' ratios A / B. Before every run the output is removed, so that no run writes its
+# temporary file beside the last run's output.
+median() {  # of the numbers on standard input, one a line
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+medians() {  # output, command A, command B
+  : >pairs.txt
+  for r in $(seq 0 "$runs"); do
+    hyperfine --style none --runs 1 --prepare "rm -f $1" --export-csv times.csv "$2" "$3" \
+      >/dev/null 2>&1
+    [ "$r" -eq 0 ] || awk -F, 'NR > 1 { printf "%s ", $4 } END { print "" }' times.csv >>pairs.txt
+  done
+  awk '{ print $1 }' pairs.txt | median
+  awk '{ print $2 }' pairs.txt | median
+  awk '{ print $1 / $2 }' pairs.txt | median
+}
+
+blocks() { echo $((($1 + $2 - 1) / $2)); }  # bytes, block: the number of blocks
+row() {  # label, goal, then the three lines of medians
+  printf '%-34s %8.3fs %8.3fs %7.3f %7s\n' "$1" "$3" "$4" "$5" "$2"
+}
+header() { printf '\n%-34s %9s %9s %7s %7s\n' "$@"; }
+
+header "DUMPEX against its floor" "DUMPEX" "floor" "ratio" "goal"
+# label, goal, output name, DUMPEX arguments after the names. The floor writes the dump's size,
+# one write for each block read, as DUMPEX does.
+dump_row() {
+  "$dumpex" in.BIN "$3" $4
+  local size write_block
+  size=$(stat -c %s "$3")
+  write_block=$(blocks "$size" "$(blocks "$input_bytes" $dump_read_block)")
+  mapfile -t m < <(medians "$3" "'$dumpex' in.BIN '$3' $4" "'$floor' '$3' $size $write_block")
+  row "$1" "$2" "${m[@]}"
+  rm -f "$3"
+}
+# label, goal, dump, DUMPEX arguments after the names. The floor reads the dump in DUMPEX's
+# blocks and writes the bytes, one write for each block read.
+undump_row() {
+  local write_block
+  write_block=$(blocks "$input_bytes" "$(blocks "$(stat -c %s "$3")" $undump_read_block)")
+  mapfile -t m < <(medians out.bin "'$dumpex' '$3' out.bin $4" \
+    "'$floor' out.bin $input_bytes $write_block '$3' $undump_read_block")
+  row "$1" "$2" "${m[@]}"
+  rm -f out.bin
+}
+dump_row "binary to hex, plain" "1.15" out.hex ""
+dump_row "binary to hex, plain /R" "1.15" out.hex "/R"
+dump_row "binary to hex, dollar (/I)" "1.15" out.hex "/I"
+dump_row "binary to hex, escaped (.HTM)" "1.15" out.HTM ""
+dump_row "binary to hex, n = 80" "1.15" out.hex "80"
+# The same dump against a floor that also reads the input as DUMPEX does, in its blocks.
+"$dumpex" in.BIN out.hex
+write_block=$(blocks "$(stat -c %s out.hex)" "$(blocks "$input_bytes" $dump_read_block)")
+mapfile -t m < <(medians out.hex "'$dumpex' in.BIN out.hex" \
+  "'$floor' out.hex $(stat -c %s out.hex) $write_block in.BIN $dump_read_block")
+row "binary to hex, plain (read floor)" "-" "${m[@]}"
+rm -f out.hex
 "$dumpex" in.BIN dump.hex
 "$dumpex" in.BIN rot.hex /R
-echo "DUMPEX $dumpex; input ${size_mib} MiB of random bytes in $dir; dump $(stat -c %s dump.hex) bytes"
-echo "$runs runs each, $(command -v hyperfine >/dev/null && echo hyperfine || echo plain timing)"
+undump_row "hex to binary" "1.2" dump.hex ""
+undump_row "hex to binary /R" "1.2" rot.hex "/R"
 
-# Median wall seconds of a shell command over the runs (after one warm-up run).
-median_of() {
-  if command -v hyperfine >/dev/null; then
-    hyperfine --style none --warmup 1 --runs "$runs" --export-csv times.csv "$1" >/dev/null 2>&1
-    awk -F, 'NR == 2 { printf "%.3f", $4 }' times.csv
-  else
-    bash -c "$1" >/dev/null 2>&1
-    for _ in $(seq "$runs"); do
-      local start end
-      start=$(date +%s%N)
-      bash -c "$1" >/dev/null 2>&1
-      end=$(date +%s%N)
-      echo $(((end - start) / 1000000))
-    done | sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", ((NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'
-  fi
-}
+header "/R against no /R" "/R" "no /R" "ratio" "goal"
+mapfile -t m < <(medians out.hex "'$dumpex' in.BIN out.hex /R" "'$dumpex' in.BIN out.hex")
+row "binary to hex" "1.05" "${m[@]}"
+rm -f out.hex
+mapfile -t m < <(medians out.bin "'$dumpex' rot.hex out.bin /R" "'$dumpex' dump.hex out.bin")
+row "hex to binary" "1.05" "${m[@]}"
+rm -f out.bin rot.hex
 
-# Peak resident memory in MiB of one run of a shell command.
-peak_of() {
-  /usr/bin/time -f %M -o peak.txt bash -c "exec $1" >/dev/null 2>&1
-  awk '{ printf "%.1f", $1 / 1024 }' peak.txt
-}
-
-row() {  # label, command, baseline label, baseline command
-  local a b
-  a=$(median_of "$2")
-  b=$(median_of "$4")
-  printf '%-30s %8ss   %-30s %8ss   %6s\n' "$1" "$a" "$3" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')"
-}
-
-printf '\n%-30s %9s   %-30s %9s   %6s\n' "command" "median" "baseline" "median" "ratio"
-row "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex" "xxd -p" "xxd -p in.BIN >xxd.hex"
-row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "xxd -r -p" "xxd -r -p dump.hex >xxd.bin"
-row "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex" "cat of the dump's size" "cat dump.hex >copy"
-row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "cat of the bytes' size" "cat in.BIN >copy"
-row "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin" "cat of the dump (same reading)" "cat dump.hex >copy"
-row "DUMPEX in.BIN out.hex /R" "'$dumpex' in.BIN out.hex /R" "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex"
-row "DUMPEX rot.hex out.bin /R" "'$dumpex' rot.hex out.bin /R" "DUMPEX dump.hex out.bin" "'$dumpex' dump.hex out.bin"
-row "DUMPEX in.BIN out.hex /I" "'$dumpex' in.BIN out.hex /I" "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex"
-row "DUMPEX in.BIN out.HTM" "'$dumpex' in.BIN out.HTM" "DUMPEX in.BIN out.hex" "'$dumpex' in.BIN out.hex"
-rm -f out.hex out.bin out.HTM xxd.hex xxd.bin copy
+if [ "$with_xxd" != 0 ]; then
+  header "DUMPEX against xxd" "DUMPEX" "xxd" "ratio" "goal"
+  mapfile -t m < <(medians out.hex "'$dumpex' in.BIN out.hex" "xxd -p in.BIN >out.hex")
+  row "binary to hex (xxd -p)" "0.2" "${m[@]}"
+  rm -f out.hex
+  mapfile -t m < <(medians out.bin "'$dumpex' dump.hex out.bin" "xxd -r -p dump.hex >out.bin")
+  row "hex to binary (xxd -r -p)" "0.1" "${m[@]}"
+fi
+rm -f in.BIN dump.hex out.hex out.bin
 
 if [ "$memory_mib" -gt 0 ]; then
+  # The dumps of 1 GiB do not fit beside it in RAM: they go through a pipe, or to /dev/null by a
+  # link whose name chooses the form. Where the output goes does not change what DUMPEX holds.
   head -c $((memory_mib << 20)) /dev/urandom >big.BIN
-  echo
-  echo "peak resident memory, ${memory_mib} MiB input:"
-  echo "  binary to hex:      $(peak_of "'$dumpex' big.BIN big.hex") MiB"
-  echo "  hex to binary:      $(peak_of "'$dumpex' big.hex big.bin") MiB"
-  echo "  escaped form:       $(peak_of "'$dumpex' big.BIN big.HTM") MiB"
-  cmp -s big.BIN big.bin && echo "  the bytes came back unchanged" || echo "  THE BYTES DID NOT COME BACK"
+  ln -s /dev/null null.hex
+  ln -s /dev/null null.HTM
+  peak() {  # MiB of the largest resident set of the command's first program
+    /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1
+    awk '{ printf "%.1f MiB", $1 / 1024 }' peak.txt
+  }
+  undump_peak() {  # arguments after the names
+    "$dumpex" big.BIN /dev/stdout $1 | /usr/bin/time -f %M -o peak.txt "$dumpex" /dev/stdin big.bin $1
+    awk '{ printf "%.1f MiB", $1 / 1024 }' peak.txt
+    cmp -s big.BIN big.bin && echo ", the bytes came back unchanged" ||
+      echo ", THE BYTES DID NOT COME BACK"
+    rm -f big.bin
+  }
+  printf '\npeak resident memory at %s MiB input (goal: below 8 MiB)\n' "$memory_mib"
+  echo "  binary to hex:    $(peak "$dumpex" big.BIN null.hex)"
+  echo "  /R:               $(peak "$dumpex" big.BIN null.hex /R)"
+  echo "  escaped form:     $(peak "$dumpex" big.BIN null.HTM)"
+  echo "  hex to binary:    $(undump_peak "")"
+  echo "  hex to binary /R: $(undump_peak /R)"
 fi
