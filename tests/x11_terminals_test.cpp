@@ -367,6 +367,14 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    count++;
+  }
+  return count;
+}
+
 /* === The X server and the terminals === */
 
 class RealTerminals : public ::testing::Test {
@@ -575,21 +583,25 @@ void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
   from = Lines(ReadFile(log)).size();
 
   // The keys go in bursts; a burst ends after Esc, which must not run into the next key (a
-  // lone Esc waits 50 ms for the rest of a sequence, GNU screen up to 300 ms).
+  // lone Esc waits 50 ms for the rest of a sequence, GNU screen up to 300 ms): the next burst
+  // waits until the probe has logged every keystroke expected so far.
   std::vector<const KeyRow*> sent;
   std::vector<std::string> keys;
+  std::size_t expectedLines = from;
   for (const KeyRow& row : kKeyTable) {
     const char* expected = row.*column != nullptr ? row.*column : row.pc;
     if (std::strcmp(expected, kSkip) == 0) continue;
     sent.push_back(&row);
     std::istringstream names(row.keys);
     for (std::string name; names >> name;) keys.push_back(name);
+    expectedLines += *expected == 0 ? 0 : 1 + CountOf(expected, " + ");
     if (keys.back().ends_with("Escape") || std::strstr(row.pc, " 27 ") != nullptr) {
       t.Keys(keys);
       keys.clear();
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      WaitFor([&] { return Lines(ReadFile(log)).size() >= expectedLines; }, 5000);
     }
     keys.push_back(kSeparator);
+    expectedLines++;
   }
   t.Keys(keys);
   std::vector<std::string> groups;
