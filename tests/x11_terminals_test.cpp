@@ -187,6 +187,9 @@ const KeyRow kKeyTable[] = {
     {"alt+F10", "113 0 8"},
     {"alt+F11", "139 0 8"},
     {"alt+F12", "140 0 8"},
+    // PrtSc: a PC gives a keystroke for it only with Ctrl; xterm and urxvt send nothing.
+    {"Print", ""},
+    {"ctrl+Print", "114 0 4", "", "", ""},
     // The keypad with Num Lock off.
     {"KP_Home", "71 0 0"},
     {"KP_Up", "72 0 0"},

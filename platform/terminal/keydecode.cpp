@@ -178,6 +178,11 @@ constexpr KeyNumberRow kKeypadDigitOfCursorKey[] = {
     {57426, Named::kPadDecimal}, {57427, Named::kPad5},
 };
 
+// PrtSc in the kitty protocol. A PC gives a keystroke for it only with Ctrl (the BIOS prints
+// the screen for PrtSc alone, and Alt makes it SysRq).
+constexpr std::uint32_t kPrintScreenNumber = 57361;
+constexpr Keystroke kCtrlPrintScreen = {114, 0};
+
 // Kitty's numbers for keys without a character of their own (modifier and lock keys, F13 and
 // up, media keys) lie in this private-use range; those not in kKeyNumbers give no keystroke.
 constexpr std::uint32_t kFirstFunctionalNumber = 57344;
@@ -348,6 +353,12 @@ void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   }
   if (std::optional<Named> named = NamedOfNumber(number)) {
     events.push_back(NamedKeyEvent(*named, modifiers));
+    return;
+  }
+  if (number == kPrintScreenNumber) {
+    if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) {
+      events.push_back(KeyOf(kCtrlPrintScreen, modifiers));
+    }
     return;
   }
   if (number < 0x20) {
