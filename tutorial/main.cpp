@@ -27,6 +27,8 @@ constexpr const char* kUsage =
     "  Esc               leave at once, at any page break; your screen comes back\n"
     "  last screen       any key: the closing wipe, then the end\n"
     "  Ctrl-C            end the tour at once\n"
+    "  Ctrl-Z            suspend it, your screen back; fg goes on\n"
+    "  Ctrl-\\            quit it, your screen back\n"
     "\n"
     "Environment:\n"
     "  SCRN       folder searched first for screen image files such as TAVO.065\n"
