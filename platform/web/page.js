@@ -22,6 +22,7 @@
   const kHeight = 400;
   const kKeyBuffer = 16;   // keys typed ahead, as the PC's keyboard buffer holds them
   const kNoKey = -1;
+  const kSmallestWidth = 360;  // CSS pixels: a narrower display is hard to read (9x16 cells)
   const kFrameKinds = ['', 'D', 'W', 'E'];  // by the back end's present kind; 0 is a redraw
 
   const canvas = document.getElementById('display');
@@ -82,12 +83,21 @@
   }
 
   // The largest whole number of device pixels per canvas pixel that fits the window, so that
-  // every canvas pixel covers the same square of device pixels and stays sharp.
+  // every canvas pixel covers the same square of device pixels and stays sharp. On a phone held
+  // upright that can leave the display too small to read (one device pixel each, 240 CSS
+  // pixels wide on a screen of 3 device pixels a CSS pixel): on a touch screen a display under
+  // 360 CSS pixels wide fills the page's width instead, its pixels a little uneven. (A phone's
+  // browser widens the window to show a page wider than its screen, so the width there is the
+  // page's, not the window's.)
   function Fit() {
     const ratio = window.devicePixelRatio || 1;
     const room = below.getBoundingClientRect().height + 24;  // its margin, the focus ring
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
-                                                  (window.innerHeight - room) * ratio / kHeight)));
+    const width = coarse.matches ? document.documentElement.clientWidth : window.innerWidth;
+    const fits = Math.min(width * ratio / kWidth, (window.innerHeight - room) * ratio / kHeight);
+    let scale = Math.max(1, Math.floor(fits));
+    if (coarse.matches && kWidth * scale / ratio < kSmallestWidth) {
+      scale = Math.min(fits, (width - 12) * ratio / kWidth);  // the focus ring in sight
+    }
     canvas.style.width = `${kWidth * scale / ratio}px`;
     canvas.style.height = `${kHeight * scale / ratio}px`;
   }
