@@ -230,6 +230,11 @@ const KeyRow kKeyTable[] = {
     {"shift+KP_Home", "71 0 34", "71 0 2", "71 0 2", "71 0 2"},  // sent as Shift-Home
     {"a", "30 97 32", "30 97 0", "30 97 0", "30 97 0"},
     {"Num_Lock a", "30 97 0"},
+    // Caps Lock on (then off again): outside kitty a capital letter is all the terminal tells.
+    {"Caps_Lock a", "30 65 64", "30 65 2", "30 65 2", "30 65 2"},
+    {"shift+a", "30 97 66", "30 97 2", "30 97 0", "30 97 0"},
+    {"1", "2 49 64", "2 49 0", "2 49 0", "2 49 0"},
+    {"Caps_Lock a", "30 97 0"},
 };
 
 /* === Processes, each ended by its id === */
