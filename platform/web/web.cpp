@@ -152,8 +152,8 @@ std::uint8_t ReadShiftFlags() {
                                    (InsertOn ? kShiftFlagInsert : 0));
 }
 
-// Under reduced motion a delay is no frame of its own: what it would show is drawn over before
-// the next key wait or the end shows the display.
+// Under reduced motion a delay neither shows the display nor waits: an animation's frames pass
+// unseen, and the next key wait (or the end) shows its last.
 void Delay(unsigned milliseconds) {
   if (PageReducedMotion()) return;
   Present(kDelayFrame);
