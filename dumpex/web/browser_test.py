@@ -275,6 +275,18 @@ class DumpexPageTest(unittest.TestCase):
         self.assertEqual(self.convert(), 'done')
         self.assertEqual(self.download('drop.hex'), b'4D 5A 90 00\r\n0D 0A 41\r\n')
 
+    def test_the_same_file_chosen_again_is_taken_as_it_now_is(self):
+        path = self.write_input('again.BIN', b'\x01')
+        try:
+            for data, dump in [(b'\x01', b'01\r\n'), (b'\x01\x02', b'01 02\r\n')]:
+                with open(path, 'wb') as f:
+                    f.write(data)
+                self.choose(path)
+                self.assertEqual(self.convert(), 'done')
+                self.assertEqual(self.download('again.hex'), dump)
+        finally:
+            shutil.rmtree(os.path.dirname(path))
+
     def test_failures_show_the_program_message_and_offer_no_download(self):
         good_lines = b''.join(b'%02X ' % (i % 256) * 15 + b'00\r\n' for i in range(30000))
         cases = [

@@ -217,8 +217,11 @@
                                         args: optionArguments()});
   }
 
+  // The input is emptied once its file is taken, so that choosing the same file again (changed,
+  // say) is a new choice too; the page shows the chosen file's name itself.
   page.file.addEventListener('change', () => {
-    choose(page.file.files.length > 0 ? page.file.files[0] : null);
+    if (page.file.files.length > 0) choose(page.file.files[0]);
+    page.file.value = '';
   });
   for (const control of [page.perLine, page.rotate, page.dollar, page.escaped]) {
     control.addEventListener('input', () => {
