@@ -88,6 +88,7 @@ struct Session {
   int cursorShape = 0;
   bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
   bool silent = false;       // answer no query at all, as a serial line would
+  bool asJob = false;        // run the probe as a job of a small shell (RunAsJob)
   bool closed = false;
   std::string output;  // everything the probe wrote
   std::string logPath;
@@ -126,10 +127,45 @@ struct Session {
         else
           setenv(name.c_str(), value.c_str(), 1);
       }
+      if (asJob) RunAsJob(page);
       execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), logPath.c_str(), nullptr);
       _exit(127);
     }
     ASSERT_GT(pid, 0);
+  }
+
+  // The part of a shell with job control, in the child that owns the pty: the probe runs in a
+  // process group of its own in the foreground (a stop signal is only obeyed there: a process
+  // group without a parent in the session drops it). When the probe stops, this takes the
+  // terminal back, writes "stopped" and waits for a line (the fg command), then gives the
+  // terminal back and lets the probe go on. Ends as the probe ends.
+  [[noreturn]] void RunAsJob(const std::string& page) {
+    signal(SIGTTOU, SIG_IGN);  // the terminal changes hands from the background
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), logPath.c_str(), nullptr);
+      _exit(127);
+    }
+    setpgid(job, job);
+    int jobStatus = 0;
+    while (waitpid(job, &jobStatus, WUNTRACED) == job && WIFSTOPPED(jobStatus)) {
+      tcsetpgrp(STDIN_FILENO, getpid());
+      const char kStopped[] = "stopped\r\n";
+      ssize_t ignored = write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
+      char line[64];
+      ignored = read(STDIN_FILENO, line, sizeof line);
+      (void)ignored;
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+    }
+    if (WIFSIGNALED(jobStatus)) {
+      signal(WTERMSIG(jobStatus), SIG_DFL);
+      kill(getpid(), WTERMSIG(jobStatus));
+    }
+    _exit(WIFEXITED(jobStatus) ? WEXITSTATUS(jobStatus) : 1);
   }
 
   ~Session() {
@@ -392,6 +428,39 @@ TEST(EndToEnd, WithoutAnAlternateScreenTheEndClearsTheScreen) {
       EXPECT_EQ(s.Cursor().row, 0);
     }
     EXPECT_TRUE(ModesRestored(s.master));
+  }
+}
+
+TEST(EndToEnd, TheSuspendKeyStopsWithTheScreenBackInEitherKeyProtocol) {
+  for (bool kitty : {false, true}) {
+    SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "legacy bytes");
+    Session s;
+    s.answerKitty = kitty;
+    s.asJob = true;
+    s.Start("keys", kDefaultEnvironment);
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+    s.Type(kitty ? "\x1b[122;5u" : "\x1a");  // Ctrl-Z
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(1) == "stopped"; })) << s.ScreenText();
+    EXPECT_FALSE(s.altScreen);
+    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_EQ(s.RowText(0), "user screen");
+    EXPECT_TRUE(ModesRestored(s.master));
+    const std::size_t taken = s.output.size();
+    s.Type("fg\n");
+    ASSERT_TRUE(s.WaitFor([&] {
+      return s.altScreen && s.RowText(0).find("probe keys") != std::string::npos;
+    })) << s.ScreenText();
+    if (kitty) {
+      EXPECT_NE(s.output.find("\x1b[>29u", taken), std::string::npos);  // the protocol again
+    }
+    s.Type(kitty ? "\x1b[97u" : "a");
+    ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+    s.Type(kitty ? "\x1b[113u" : "q");
+    int status = s.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Ctrl-Z is no keystroke.
+    EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "16 113 0", "exit chain"}));
+    EXPECT_EQ(s.RowText(0), "user screen");
   }
 }
 
