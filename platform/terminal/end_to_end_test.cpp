@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -143,6 +144,7 @@ struct Session {
     signal(SIGTTOU, SIG_IGN);  // the terminal changes hands from the background
     pid_t job = fork();
     if (job == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the shell, whatever ends it
       setpgid(0, 0);
       tcsetpgrp(STDIN_FILENO, getpid());
       signal(SIGTTOU, SIG_DFL);
