@@ -130,6 +130,8 @@
     page.failure.textContent = 'DUMPEX could not be started in this browser' +
         (event && event.message ? ': ' + event.message : '.');
     page.failure.hidden = false;
+    page.chosen.textContent = 'DUMPEX could not be started in this browser: nothing can be ' +
+        'converted here.';
     setState('failed');
   }
   inspector.onerror = showBrokenWorker;
