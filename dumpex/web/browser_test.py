@@ -311,13 +311,22 @@ class DumpexPageTest(unittest.TestCase):
                 self.assertFalse(self.driver.find_element(By.ID, 'result').is_displayed())
                 self.assertEqual(os.listdir(self.downloads), [])
 
-    def test_a_missing_module_is_told(self):
-        self.driver.get(self.url.replace('/dumpex.html', '/without-wasm/dumpex.html'))
-        self.assertEqual(self.wait_state(), 'failed')
-        failure = self.driver.find_element(By.ID, 'failure')
-        self.assertIn('DUMPEX could not be started in this browser', failure.text)
-        self.assertFalse(self.driver.find_element(By.ID, 'convert').is_enabled())
-        self.assertFalse(self.driver.find_element(By.ID, 'file').is_enabled())
+    def test_a_module_that_cannot_start_is_told(self):
+        cases = [
+            ('module missing', self.url.replace('/dumpex.html', '/without-wasm/dumpex.html'),
+             'DUMPEX could not be started in this browser: '),
+            ('page opened from a file', 'file://' + os.path.join(PAGE_DIR, 'dumpex.html'),
+             'DUMPEX could not be started in this browser: the page works only when a web '
+             'server serves it'),
+        ]
+        for label, url, notice in cases:
+            with self.subTest(case=label):
+                self.driver.get(url)
+                self.assertEqual(self.wait_state(), 'failed')
+                self.assertIn(notice, self.driver.find_element(By.ID, 'failure').text)
+                self.assertIn(notice, self.driver.find_element(By.ID, 'chosen').text)
+                self.assertFalse(self.driver.find_element(By.ID, 'convert').is_enabled())
+                self.assertFalse(self.driver.find_element(By.ID, 'file').is_enabled())
 
     def test_no_file_shows_the_usage_text(self):
         self.assertEqual(self.convert(), 'failed')

@@ -30,7 +30,17 @@
     download: document.getElementById('download'),
   };
 
-  const inspector = new Worker(kWorkerScript);  // answers which way and which name
+  // Starts a worker of the module, or gives null when the browser refuses (a page opened from a
+  // file, which may not start workers) after telling why.
+  function startWorker() {
+    try {
+      return new Worker(kWorkerScript);
+    } catch (e) {
+      showBrokenWorker({message: location.protocol === 'file:'
+          ? 'the page works only when a web server serves it, not opened from a file' : e.message});
+      return null;
+    }
+  }
   let chosen = null;       // the visitor's File, or null
   let inspection = null;   // {direction, names} for the chosen file
   let running = null;      // the worker of the conversion under way
@@ -130,20 +140,17 @@
     page.failure.textContent = 'DUMPEX could not be started in this browser' +
         (event && event.message ? ': ' + event.message : '.');
     page.failure.hidden = false;
-    page.chosen.textContent = 'DUMPEX could not be started in this browser: nothing can be ' +
-        'converted here.';
+    page.chosen.textContent = page.failure.textContent;
     setState('failed');
   }
-  inspector.onerror = showBrokenWorker;
-
-  inspector.onmessage = (event) => {
+  function onInspected(event) {
     if (event.data.kind === 'broken') showBrokenWorker(event.data);
     if (event.data.kind !== 'inspected' || chosen === null) return;
     inspection = {direction: event.data.direction, names: event.data.names};
     page.convert.disabled = false;
     setState('ready');
     showChoice();
-  };
+  }
 
   // Runs the program: on the chosen file, or with no file at all, as DUMPEX run without names
   // shows its usage text.
@@ -152,7 +159,8 @@
     clearResult();
     const file = chosen;
     const name = file === null ? '' : outputName();
-    const worker = new Worker(kWorkerScript);
+    const worker = startWorker();
+    if (worker === null) return;
     running = worker;
     page.convert.disabled = true;
     page.file.disabled = true;
@@ -248,4 +256,9 @@
 
   page.convert.disabled = false;
   showChoice();
+  const inspector = startWorker();  // answers which way and which name
+  if (inspector !== null) {
+    inspector.onerror = showBrokenWorker;
+    inspector.onmessage = onInspected;
+  }
 })();
