@@ -6,7 +6,8 @@
 // motion setting is the program's to ask for (it then skips its animations' frames).
 //
 // The test hook, window.ordtour (read it, do not change it):
-//   state       'loading', 'running', 'waiting' (for a key) or 'ended'
+//   state       'loading', 'running', 'waiting' (for a key), 'ended', or 'failed' (the program
+//               could not be started; the status line says why)
 //   waits       how many key waits this run has had
 //   cells       the 4000 bytes of cells last shown (character, attribute, row-major)
 //   frames      one entry per frame shown: 'D' (a delay), 'W' (a key wait) or 'E' (the end),
@@ -78,7 +79,7 @@
 
   // The Esc control is there for a coarse pointer while the tour runs.
   function ShowLeave() {
-    leave.hidden = !coarse.matches || hook.state === 'ended' || hook.state === 'loading';
+    leave.hidden = !coarse.matches || hook.state !== 'running' && hook.state !== 'waiting';
     Fit();
   }
 
@@ -210,6 +211,18 @@
     if (key !== kNoKey) Give(key);
   }
 
+  // The program could not be started (its .wasm not fetched): a page opened from a file may
+  // fetch nothing, which is what the single-file page is for.
+  function Failed(error) {
+    hook.state = 'failed';
+    ShowLeave();
+    Say(window.location.protocol === 'file:'
+        ? 'The tour could not be started: this page works only when a web server serves it. ' +
+          'ordtour-single.html, the tour in one file, opens from disk.'
+        : `The tour could not be started in this browser: ${error && error.message || error}.`,
+        false);
+  }
+
   function Start() {
     keys = [];
     wake = null;
@@ -224,17 +237,22 @@
     program = null;
     window.createOrdtour({ordtourPage: backEnd}).then((module) => {
       program = module;
-    });
+    }, Failed);
   }
 
   canvas.addEventListener('keydown', OnKeyDown);
+  // The tour is over, or never began: the status line keeps what it says then.
+  function Over() {
+    return hook.state === 'ended' || hook.state === 'failed';
+  }
+
   canvas.addEventListener('blur', () => {
-    if (hook.state === 'ended') return;
+    if (Over()) return;
     Say(coarse.matches ? 'Tap the display to go on.'
                        : 'Click the display to go on with the keyboard.', false);
   });
   canvas.addEventListener('focus', () => {
-    if (hook.state !== 'ended') Say(Rule(), false);
+    if (!Over()) Say(Rule(), false);
   });
   // A click made by a finger is a tap; a mouse's click only gives the display the focus.
   document.addEventListener('pointerdown', (event) => {
@@ -252,7 +270,7 @@
   });
   coarse.addEventListener('change', () => {
     ShowLeave();
-    if (hook.state !== 'ended' && document.activeElement === canvas) Say(Rule(), false);
+    if (!Over() && document.activeElement === canvas) Say(Rule(), false);
   });
   window.addEventListener('resize', Fit);
   window.addEventListener('load', () => {

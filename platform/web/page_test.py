@@ -11,8 +11,8 @@ memory back end's record, the end (a black screen and an offer to start again); 
 after "Start again" (where a mouse click on the display is no key) left with Esc at a page
 break; the whole tour again by taps on an emulated touch screen, and its Esc control; with
 reduced motion asked for, only the frames of the key waits and the end; the monochrome look
-with ?NO_COLOR=1; ?VEC=SAVE1's border; the single-file page opened from disk; and no errors on
-any page.
+with ?NO_COLOR=1; ?VEC=SAVE1's border; the single-file page opened from disk; no errors on any
+of those pages; and the page of two files opened from disk, which says that it must be served.
 
   page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM
                --screen-text PROGRAM [--keep DIR]
@@ -415,6 +415,20 @@ def SingleFile(page, args):
     ExpectCells(page.Cells(), Golden(args, 2), 'screen 2 of the single-file page from disk')
 
 
+def TwoFilesFromDisk(page, args):
+    """The page of two files, opened from disk, cannot fetch its .wasm: it says so and where the
+    tour in one file is, and takes no key."""
+    page.driver.get('file://' + os.path.abspath(os.path.join(args.page_dir, 'index.html')))
+    page.AwaitState('failed')
+    status = page.driver.find_element(By.ID, 'status').text
+    Check('works only when a web server serves it' in status and 'ordtour-single.html' in status,
+          f'the page of two files from disk says {status!r}')
+    page.driver.find_element(By.ID, 'display').click()
+    page.Press(' ')
+    Check(page.driver.find_element(By.ID, 'status').text == status,
+          'the status line changed after a key on the page that could not start')
+
+
 def ServePages(directory):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *arguments):
@@ -465,7 +479,7 @@ def main():
     for flag in ['--headless=new', '--window-size=1000,700', '--force-device-scale-factor=1',
                  '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
                  '--disable-breakpad', '--disable-crash-reporter',
-                 '--allow-file-access-from-files', f'--user-data-dir={profile}']:
+                 f'--user-data-dir={profile}']:
         options.add_argument(flag)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     if os.geteuid() == 0:
@@ -493,6 +507,8 @@ def main():
         errors = [entry['message'] for entry in driver.get_log('browser')
                   if entry['level'] == 'SEVERE' and 'favicon.ico' not in entry['message']]
         Check(not errors, f'errors on the pages: {errors}')
+        TwoFilesFromDisk(page, args)  # last: the browser logs the refused fetch as an error
+        print('page test: the page of two files from disk says it must be served')
     except Failure as failure:
         print(f'page test: FAIL: {failure}')
         status = 1
