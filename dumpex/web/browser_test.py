@@ -230,15 +230,29 @@ class DumpexPageTest(unittest.TestCase):
         if QUICK:
             self.skipTest('--quick')
         data = random.Random(8).randbytes(BIG_SIZE)
-        # Counts the times the progress bar comes into sight.
+        # Counts the times the progress bar comes into sight, and the values it shows while in
+        # sight: they must rise in several steps to the file's size.
         self.driver.execute_script(
             'const bar = document.getElementById("progress");'
-            'window.progressShown = 0;'
-            'new MutationObserver(() => { if (!bar.hidden) ++window.progressShown; })'
-            '  .observe(bar, {attributes: true, attributeFilter: ["hidden"]});')
-        shown = lambda: self.driver.execute_script(
-            'const n = window.progressShown; window.progressShown = 0;'
-            'return [n, document.getElementById("progress").hidden];')
+            'window.progressShown = 0; window.progressValues = [];'
+            'new MutationObserver((changes) => {'
+            '  const names = changes.map((change) => change.attributeName);'
+            '  if (names.includes("hidden") && !bar.hidden) ++window.progressShown;'
+            '  if (names.includes("value") && !bar.hidden)'
+            '    window.progressValues.push([bar.value, bar.max]); })'
+            '  .observe(bar, {attributes: true, attributeFilter: ["hidden", "value"]});')
+
+        def shown():
+            n, hidden, values = self.driver.execute_script(
+                'const seen = [window.progressShown, document.getElementById("progress").hidden,'
+                '  window.progressValues];'
+                'window.progressShown = 0; window.progressValues = [];'
+                'return seen;')
+            steps = [value for value, _ in values if value > 0]
+            self.assertGreater(len(steps), 3, 'the progress bar moved in too few steps')
+            self.assertEqual(steps, sorted(steps), 'the progress bar went back')
+            self.assertEqual(values[-1][0], values[-1][1], 'the progress bar did not reach its end')
+            return [n, hidden]
         for label, options in [('plain', {}), ('/R', dict(rotate=True)),
                                ('/I', dict(dollar=True)), ('escaped', dict(escaped=True))]:
             with self.subTest(options=label):

@@ -37,7 +37,7 @@
       return new Worker(kWorkerScript);
     } catch (e) {
       showBrokenWorker({message: location.protocol === 'file:'
-          ? 'the page works only when a web server serves it, not opened from a file' : e.message});
+          ? 'the page works only when a web server serves it, not opened from a file.' : e.message});
       return null;
     }
   }
