@@ -219,7 +219,8 @@
     Say(window.location.protocol === 'file:'
         ? 'The tour could not be started: this page works only when a web server serves it. ' +
           'ordtour-single.html, the tour in one file, opens from disk.'
-        : `The tour could not be started in this browser: ${error && error.message || error}.`,
+        : `The tour could not be started in this browser: ${
+            String(error && error.message || error).replace(/\.+$/, '')}.`,
         false);
   }
 
