@@ -1,5 +1,6 @@
 // The floor of DUMPEX's benchmark: the I/O a conversion has to do and no work, through the same
-// platform calls DUMPEX makes (the same temporary output, flushed and renamed at the end).
+// platform calls DUMPEX makes (reads ahead and writes behind into two buffers each by turns, the
+// same temporary output, flushed and renamed at the end).
 //   dumpex_floor OUTPUT BYTES WRITE_BLOCK               writes BYTES bytes, WRITE_BLOCK at a time
 //   dumpex_floor OUTPUT BYTES WRITE_BLOCK INPUT READ_BLOCK
 //       reads INPUT to its end, READ_BLOCK at a time, and writes BYTES bytes, one write of at
@@ -31,17 +32,24 @@ int main(int count, char** arguments) {
   // Page-aligned buffers, as DUMPEX's are: a buffer a few bytes off a page boundary makes the
   // kernel's copies between it and the page cache several times slower on some CPUs.
   constexpr std::size_t kPage = 4096;
-  auto* const text =
-      static_cast<unsigned char*>(std::aligned_alloc(kPage, (writeBlock / kPage + 1) * kPage));
-  auto* const input =
-      static_cast<unsigned char*>(std::aligned_alloc(kPage, (readBlock / kPage + 1) * kPage));
-  std::memset(text, 'A', writeBlock);
+  auto allocate = [](std::size_t size) {
+    return static_cast<unsigned char*>(std::aligned_alloc(kPage, (size / kPage + 1) * kPage));
+  };
+  unsigned char* const text[2] = {allocate(writeBlock), allocate(writeBlock)};
+  unsigned char* const input[2] = {allocate(readBlock), allocate(readBlock)};
+  std::memset(text[0], 'A', writeBlock);
+  std::memset(text[1], 'A', writeBlock);
+  int textTurn = 0;
+  int inputTurn = 0;
 
   platform::Stream output = platform::kNoStream;
   if (int error = platform::CreateOutputStream(arguments[1], output)) Stop("create", error);
   auto writeSome = [&] {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, writeBlock));
-    if (int error = platform::WriteStream(output, text, length)) Stop("write", error);
+    if (int error = platform::WriteStreamBehind(output, text[textTurn], length)) {
+      Stop("write", error);
+    }
+    textTurn ^= 1;
     left -= length;
   };
   if (count == 6) {
@@ -49,7 +57,11 @@ int main(int count, char** arguments) {
     if (int error = platform::OpenStreamForReading(arguments[4], in)) Stop("open", error);
     while (true) {
       std::size_t got = 0;
-      if (int error = platform::ReadStream(in, input, readBlock, got)) Stop("read", error);
+      unsigned char* const block = input[inputTurn];
+      inputTurn ^= 1;
+      if (int error = platform::ReadStreamAhead(in, block, readBlock, input[inputTurn], got)) {
+        Stop("read", error);
+      }
       if (got == 0) break;
       if (left > 0) writeSome();
     }
@@ -57,7 +69,6 @@ int main(int count, char** arguments) {
   }
   while (left > 0) writeSome();
   if (int error = platform::CommitOutputStream()) Stop("commit", error);
-  std::free(text);
-  std::free(input);
+  for (unsigned char* block : {text[0], text[1], input[0], input[1]}) std::free(block);
   return 0;
 }

@@ -39,9 +39,10 @@ int ItemsOnLine = 0;                  // items on the pending line
 int RotationCount = 0;                // k for the next rotated byte
 bool ReturnHeld = false;              // escaped form: a CR waits for its look-ahead
 unsigned char* Out = nullptr;         // where the next complete line goes
-// The block of input of a whole conversion, and its text (DumpTextBound(kBlockSize)).
-alignas(kPage) unsigned char InputBlock[kBlockSize];
-alignas(kPage) unsigned char TextBlock[8 * kBlockSize + 2 * kPendingRoom];
+// The blocks of input of a whole conversion, and their texts (DumpTextBound(kBlockSize)), used
+// by turns: one is converted while the streams read or write the other.
+alignas(kPage) unsigned char InputBlocks[2][kBlockSize];
+alignas(kPage) unsigned char TextBlocks[2][8 * kBlockSize + 2 * kPendingRoom];
 
 void BuildItemTables() {
   for (int k = 0; k < 8; ++k) {
@@ -245,15 +246,23 @@ std::size_t FinishDump(unsigned char* text) {
 
 ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
   StartDump(layout);
-  while (true) {
+  // The input blocks take turns at each read, the text blocks at each write.
+  int inputTurn = 0;
+  int textTurn = 0;
+  std::size_t got = 0;
+  do {
     int error = 0;
-    const std::size_t got = streams.Read(InputBlock, kBlockSize, error);
+    unsigned char* const input = InputBlocks[inputTurn];
+    inputTurn ^= 1;
+    got = streams.Read(input, kBlockSize, InputBlocks[inputTurn], error);
     if (error != 0) return ConversionEnd::kReadFailed;
-    if (got == 0) break;
-    if (streams.Write(TextBlock, DumpBlock(InputBlock, got, TextBlock)) != 0)
-      return ConversionEnd::kWriteFailed;
-  }
-  if (streams.Write(TextBlock, FinishDump(TextBlock)) != 0) return ConversionEnd::kWriteFailed;
+    unsigned char* const text = TextBlocks[textTurn];
+    const std::size_t length = got > 0 ? DumpBlock(input, got, text) : FinishDump(text);
+    if (length == 0) continue;
+    if (streams.Write(text, length) != 0) return ConversionEnd::kWriteFailed;
+    textTurn ^= 1;
+  } while (got > 0);
+  if (streams.Flush != nullptr && streams.Flush() != 0) return ConversionEnd::kWriteFailed;
   return ConversionEnd::kFinished;
 }
 

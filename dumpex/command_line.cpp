@@ -89,8 +89,9 @@ bool IsDumpCharacter(unsigned char c) {
 }
 
 // The conversions read and write through the file operations, fetching each result.
-std::size_t ReadForConversion(unsigned char* buffer, std::size_t capacity, int& error) {
-  const std::size_t got = ReadInput(buffer, capacity);
+std::size_t ReadForConversion(unsigned char* buffer, std::size_t capacity, unsigned char* next,
+                              int& error) {
+  const std::size_t got = ReadInput(buffer, capacity, next);
   FetchIOStatus();
   error = IOStatus;
   return got;
@@ -102,7 +103,13 @@ int WriteForConversion(const unsigned char* data, std::size_t length) {
   return IOStatus;
 }
 
-constexpr ByteStreams kFileStreams = {ReadForConversion, WriteForConversion};
+int FlushForConversion() {
+  FlushOutput();
+  FetchIOStatus();
+  return IOStatus;
+}
+
+constexpr ByteStreams kFileStreams = {ReadForConversion, WriteForConversion, FlushForConversion};
 
 // The end of both conversions: the input closed, the output finished when the conversion was,
 // given up otherwise.
@@ -343,7 +350,7 @@ void CreateOutput() {
   RecordResult(FileOperation::kCreateOutput, errno == 0);
 }
 
-std::size_t ReadInput(unsigned char* buffer, std::size_t length) {
+std::size_t ReadInput(unsigned char* buffer, std::size_t length, unsigned char* next) {
   if (StartTaken < StartLength) {
     const std::size_t take = std::min(length, StartLength - StartTaken);
     std::memcpy(buffer, StartBytes + StartTaken, take);
@@ -351,18 +358,23 @@ std::size_t ReadInput(unsigned char* buffer, std::size_t length) {
     RecordResult(FileOperation::kReadInput, true);
     return take;
   }
-  return ReadInputFile(buffer, length);
+  return ReadInputFile(buffer, length, next);
 }
 
-std::size_t ReadInputFile(unsigned char* buffer, std::size_t length) {
+std::size_t ReadInputFile(unsigned char* buffer, std::size_t length, unsigned char* next) {
   std::size_t got = 0;
-  errno = platform::ReadStream(InputFile, buffer, length, got);
+  errno = platform::ReadStreamAhead(InputFile, buffer, length, next, got);
   RecordResult(FileOperation::kReadInput, errno == 0);
   return got;
 }
 
 void WriteOutput(const void* data, std::size_t length) {
-  errno = platform::WriteStream(OutputFile, data, length);
+  errno = platform::WriteStreamBehind(OutputFile, data, length);
+  RecordResult(FileOperation::kWriteOutput, errno == 0);
+}
+
+void FlushOutput() {
+  errno = platform::FinishWritingBehind();
   RecordResult(FileOperation::kWriteOutput, errno == 0);
 }
 

@@ -281,14 +281,23 @@ TEST_F(DumpexTest, DumpOfBlocksCutAnywhere) {
   }
 }
 
-// A source of blocks in memory whose reads return short, and a sink that can fail.
-std::string Source;               // the input still to be read
-std::size_t ReadLength = 1;       // the length of each read
-int ReadError = 0;                // the error of a read once the input is used up, or 0
-std::string Sink;                 // everything written
-std::size_t WriteRoom = 1 << 30;  // bytes the sink takes before a write fails
+// A source of blocks in memory whose reads return short, and a sink that can fail. Deferred, they
+// use the freedom the file streams have: the source fills the next buffer as soon as it is named,
+// and the sink takes the bytes of a write only at the next write or flush, so that a conversion
+// that touched a buffer it had handed over would give other bytes.
+std::string Source;                    // the input still to be read
+std::size_t ReadLength = 1;            // the length of each read
+int ReadError = 0;                     // the error of a read once the input is used up, or 0
+std::string Sink;                      // everything written
+std::size_t WriteRoom = 1 << 30;       // bytes the sink takes before a write fails
+bool Deferred = false;                 // reads ahead and writes behind
+unsigned char* AheadBuffer = nullptr;  // the buffer read ahead into, or null
+std::size_t AheadGot = 0;              // and that read's results
+int AheadError = 0;
+const unsigned char* HeldData = nullptr;  // the bytes of the write held back, or null
+std::size_t HeldLength = 0;
 
-std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, int& error) {
+std::size_t TakeFromSource(unsigned char* buffer, std::size_t capacity, int& error) {
   error = Source.empty() ? ReadError : 0;
   const std::size_t take = std::min({capacity, ReadLength, Source.size()});
   std::memcpy(buffer, Source.data(), take);
@@ -296,14 +305,46 @@ std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, int& error) 
   return take;
 }
 
-int WriteMemory(const unsigned char* data, std::size_t length) {
+std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, unsigned char* next,
+                       int& error) {
+  std::size_t got = 0;
+  if (AheadBuffer != nullptr) {
+    EXPECT_EQ(buffer, AheadBuffer) << "a read ahead was not taken where it was made";
+    got = AheadGot;
+    error = AheadError;
+    AheadBuffer = nullptr;
+  } else {
+    got = TakeFromSource(buffer, capacity, error);
+  }
+  if (Deferred && next != nullptr && got > 0) {
+    AheadGot = TakeFromSource(next, capacity, AheadError);
+    AheadBuffer = next;
+  }
+  return got;
+}
+
+int Append(const unsigned char* data, std::size_t length) {
   if (Sink.size() + length > WriteRoom) return 28;  // ENOSPC
   Sink.append(reinterpret_cast<const char*>(data), length);
   return 0;
 }
 
+int FlushMemory() {
+  const unsigned char* const data = HeldData;
+  HeldData = nullptr;
+  return data == nullptr ? 0 : Append(data, HeldLength);
+}
+
+int WriteMemory(const unsigned char* data, std::size_t length) {
+  if (!Deferred) return Append(data, length);
+  if (const int error = FlushMemory()) return error;
+  HeldData = data;
+  HeldLength = length;
+  return 0;
+}
+
 TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
-  const ByteStreams memory = {ReadMemory, WriteMemory};
+  const ByteStreams memory = {ReadMemory, WriteMemory, FlushMemory};
   struct Case {
     const char* name;
     bool toText;
@@ -324,18 +365,43 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
       {"text, a read fails", false, "41 42\r\n", 4, 5, 1 << 30, ConversionEnd::kReadFailed, "AB"},
       {"text, a write fails", false, "41 42\r\n", 100, 0, 1, ConversionEnd::kWriteFailed, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Source = c.input;
-    ReadLength = c.readLength;
-    ReadError = c.readError;
-    Sink.clear();
-    WriteRoom = c.writeRoom;
-    const ConversionEnd end =
-        c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
-    EXPECT_EQ(end, c.end);
-    EXPECT_EQ(Sink, c.output);
+  for (const bool deferred : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (deferred ? ", deferred" : ""));
+      Deferred = deferred;
+      Source = c.input;
+      ReadLength = c.readLength;
+      ReadError = c.readError;
+      Sink.clear();
+      WriteRoom = c.writeRoom;
+      const ConversionEnd end =
+          c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
+      FlushMemory();  // as the end of the program waits for a write behind
+      AheadBuffer = nullptr;
+      EXPECT_EQ(end, c.end);
+      EXPECT_EQ(Sink, c.output);
+    }
   }
+  // Many blocks both ways, each block a whole read, so that every buffer is used by turns.
+  std::mt19937 random(9);
+  const std::string bytes = dumpex_test::RandomBytes(random, 3000000, 20);
+  const std::string dump = dumpex_test::ReferenceDump(bytes, 16, false, DumpForm::kPlain);
+  ReadLength = std::size_t{1} << 20;
+  ReadError = 0;
+  WriteRoom = std::size_t{1} << 30;
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "many blocks, deferred" : "many blocks");
+    Deferred = deferred;
+    Source = bytes;
+    Sink.clear();
+    EXPECT_EQ(ConvertBytesToText(memory, DumpLayout{}), ConversionEnd::kFinished);
+    EXPECT_TRUE(Sink == dump);
+    Source = dump;
+    Sink.clear();
+    EXPECT_EQ(ConvertTextToBytes(memory, false), ConversionEnd::kFinished);
+    EXPECT_TRUE(Sink == bytes);
+  }
+  Deferred = false;
 }
 
 // Dumps data, placed at an offset in its buffer, in one block with the kernels.

@@ -104,8 +104,10 @@ int RotationCount = 0;                         // k for the next byte; runs on a
 std::size_t LastLineLength = 0;                // length of the last line taken whole
 std::vector<std::uint16_t> RotatedPairValues;  // kPairValues rotated back by k at k * 65536 + index
 HexFault Fault{HexFaultKind::kNone, 0, 0};     // why the reader stopped early
-alignas(kPage) unsigned char TextBlock[kBlockSize];           // the block of text being converted
-alignas(kPage) unsigned char ByteBlock[kBlockSize / 2 + 16];  // the bytes it gave
+// The blocks of text of a whole conversion and the bytes they gave, used by turns: one is
+// converted while the streams read or write the other.
+alignas(kPage) unsigned char TextBlocks[2][kBlockSize];
+alignas(kPage) unsigned char ByteBlocks[2][kBlockSize / 2 + 16];
 
 void Refuse(HexFaultKind kind, int column) {
   Fault = {kind, Line, column};
@@ -365,14 +367,22 @@ std::string_view HexFaultText(HexFaultKind kind) {
 
 ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate) {
   StartHexReader(rotate);
+  // The text blocks take turns at each read, the byte blocks at each write.
+  int textTurn = 0;
+  int byteTurn = 0;
   while (!HexReaderEnded()) {
     int error = 0;
-    const std::size_t got = streams.Read(TextBlock, kBlockSize, error);
+    unsigned char* const text = TextBlocks[textTurn];
+    textTurn ^= 1;
+    const std::size_t got = streams.Read(text, kBlockSize, TextBlocks[textTurn], error);
     if (error != 0) return ConversionEnd::kReadFailed;
-    const std::size_t produced = ReadHexBlock(TextBlock, got, ByteBlock);
+    const std::size_t produced = ReadHexBlock(text, got, ByteBlocks[byteTurn]);
     if (got == 0) FinishHexReader();
-    if (produced > 0 && streams.Write(ByteBlock, produced) != 0) return ConversionEnd::kWriteFailed;
+    if (produced == 0) continue;
+    if (streams.Write(ByteBlocks[byteTurn], produced) != 0) return ConversionEnd::kWriteFailed;
+    byteTurn ^= 1;
   }
+  if (streams.Flush != nullptr && streams.Flush() != 0) return ConversionEnd::kWriteFailed;
   return Fault.Kind == HexFaultKind::kNone ? ConversionEnd::kFinished : ConversionEnd::kInvalidText;
 }
 

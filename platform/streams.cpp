@@ -7,7 +7,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+
+// The web page's program runs without threads: its reads ahead and writes behind are done at once.
+#ifndef __EMSCRIPTEN__
+#define STREAMS_HAVE_THREADS 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 namespace platform {
 namespace {
@@ -96,6 +105,105 @@ int OpenDirectly(const std::string& path, Stream& stream) {
   return 0;
 }
 
+// One read or write that a helper thread does for the program.
+struct Job {
+  Stream On = kNoStream;
+  void* Buffer = nullptr;  // read into, or written from
+  std::size_t Length = 0;  // the capacity of a read, the bytes of a write
+  std::size_t Got = 0;     // the bytes a read gave
+  int Error = 0;           // 0 or errno
+};
+
+void RunJob(Job& job, bool reads) {
+  job.Error = reads ? ReadStream(job.On, job.Buffer, job.Length, job.Got)
+                    : WriteStream(job.On, job.Buffer, job.Length);
+}
+
+#ifdef STREAMS_HAVE_THREADS
+// A thread that does one job at a time for the program: the reads ahead, or the writes behind.
+// Made at its first job and kept for the rest of the process, waiting for the next one; it is
+// never destroyed, so that nothing it waits on goes away under it when the program ends.
+struct Helper {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  Job Task;           // the job handed over, and its result once done
+  bool Busy = false;  // Task is handed over and not yet done
+};
+
+void Serve(Helper* helper, bool reads) {
+  std::unique_lock<std::mutex> lock(helper->Lock);
+  while (true) {
+    helper->Changed.wait(lock, [helper] { return helper->Busy; });
+    Job job = helper->Task;
+    lock.unlock();
+    RunJob(job, reads);
+    lock.lock();
+    helper->Task = job;
+    helper->Busy = false;
+    helper->Changed.notify_all();
+  }
+}
+
+Helper* StartHelper(bool reads) {
+  auto* helper = new Helper;
+  // The thread never takes the signals that remove the temporary output, so that holding them
+  // back on the program's own thread (BlockSignals) holds them back for the whole process.
+  sigset_t set;
+  sigset_t before;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &set, &before);
+  std::thread(Serve, helper, reads).detach();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return helper;
+}
+
+void Hand(Helper*& helper, bool reads, const Job& job) {
+  if (helper == nullptr) helper = StartHelper(reads);
+  const std::lock_guard<std::mutex> lock(helper->Lock);
+  helper->Task = job;
+  helper->Busy = true;
+  helper->Changed.notify_all();
+}
+
+Job Await(Helper* helper) {
+  std::unique_lock<std::mutex> lock(helper->Lock);
+  helper->Changed.wait(lock, [helper] { return !helper->Busy; });
+  return helper->Task;
+}
+
+Helper* Reader = nullptr;  // reads ahead
+Helper* Writer = nullptr;  // writes behind
+#endif
+
+bool ReadUnderWay = false;         // the reader holds a read ahead (of ReadAhead)
+Job ReadAhead;                     // that read as it was handed over
+bool WriteUnderWay = false;        // the writer holds a write, whose result is not yet taken
+Job WriteBehind;                   // without threads: the write done at once, for its result
+Stream CheckedStream = kNoStream;  // the stream last asked whether it is a regular file
+bool CheckedRegular = false;       // the answer
+
+bool IsRegularFile(Stream stream) {
+  if (stream != CheckedStream) {
+    struct stat info {};
+    CheckedRegular = fstat(stream, &info) == 0 && S_ISREG(info.st_mode);
+    CheckedStream = stream;
+  }
+  return CheckedRegular;
+}
+
+// Takes the read ahead: its bytes are in its buffer.
+Job TakeReadAhead() {
+  ReadUnderWay = false;
+#ifdef STREAMS_HAVE_THREADS
+  return Await(Reader);
+#else
+  return ReadAhead;
+#endif
+}
+
 // The mode a new file gets from the umask.
 mode_t ModeOfNewFile() {
   const mode_t mask = umask(0);
@@ -161,7 +269,57 @@ int WriteStream(Stream stream, const void* data, std::size_t length) {
 }
 
 int CloseStream(Stream stream) {
+  if (ReadUnderWay && ReadAhead.On == stream) TakeReadAhead();
+  if (stream == CheckedStream) CheckedStream = kNoStream;
   return close(stream) == 0 ? 0 : Fail();
+}
+
+int ReadStreamAhead(Stream stream, void* buffer, std::size_t capacity, void* next,
+                    std::size_t& got) {
+  int error = 0;
+  if (ReadUnderWay) {
+    // Any other call would lose the block read ahead, or hand out bytes in the wrong place.
+    if (ReadAhead.On != stream || ReadAhead.Buffer != buffer || ReadAhead.Length != capacity) {
+      std::abort();
+    }
+    const Job done = TakeReadAhead();
+    got = done.Got;
+    error = done.Error;
+  } else {
+    error = ReadStream(stream, buffer, capacity, got);
+  }
+  if (error == 0 && got > 0 && next != nullptr && IsRegularFile(stream)) {
+    ReadAhead = Job{stream, next, capacity, 0, 0};
+    ReadUnderWay = true;
+#ifdef STREAMS_HAVE_THREADS
+    Hand(Reader, true, ReadAhead);
+#else
+    RunJob(ReadAhead, true);
+#endif
+  }
+  return error;
+}
+
+int WriteStreamBehind(Stream stream, const void* data, std::size_t length) {
+  if (const int error = FinishWritingBehind()) return error;
+  WriteBehind = Job{stream, const_cast<void*>(data), length, 0, 0};
+  WriteUnderWay = true;
+#ifdef STREAMS_HAVE_THREADS
+  Hand(Writer, false, WriteBehind);
+#else
+  RunJob(WriteBehind, false);
+#endif
+  return 0;
+}
+
+int FinishWritingBehind() {
+  if (!WriteUnderWay) return 0;
+  WriteUnderWay = false;
+#ifdef STREAMS_HAVE_THREADS
+  return Await(Writer).Error;
+#else
+  return WriteBehind.Error;
+#endif
 }
 
 int CreateOutputStream(const std::string& path, Stream& stream) {
@@ -213,6 +371,10 @@ int CreateOutputStream(const std::string& path, Stream& stream) {
 
 int CommitOutputStream() {
   if (Output == kNoStream) return 0;
+  if (const int error = FinishWritingBehind()) {
+    DiscardOutputStream();
+    return error;
+  }
   const Stream stream = Output;
   Output = kNoStream;
   if (OutputTarget.empty()) return CloseStream(stream);
@@ -252,6 +414,7 @@ int CommitOutputStream() {
 }
 
 void DiscardOutputStream() {
+  FinishWritingBehind();
   BlockSignals(true);
   if (Output != kNoStream) close(Output);
   Output = kNoStream;
@@ -276,6 +439,8 @@ void RemoveOutputOnSignals() {
 }
 
 void ResetStreamsState() {
+  if (ReadUnderWay) TakeReadAhead();
+  CheckedStream = kNoStream;
   DiscardOutputStream();
   TargetExisted = false;
   TargetInfo = {};

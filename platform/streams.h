@@ -37,7 +37,29 @@ int DescribePath(const std::string& path, StreamFacts& facts);
 int ReadStream(Stream stream, void* buffer, std::size_t capacity, std::size_t& got);
 // Writes all the bytes, repeating short and interrupted writes.
 int WriteStream(Stream stream, const void* data, std::size_t length);
+// Closes the stream, after a read ahead of it (below) has come back.
 int CloseStream(Stream stream);
+
+// === Reading ahead and writing behind ===
+//
+// A program that converts block after block can have its next block read, and its last one
+// written, on threads of their own while it works on the present one, so that its work and its
+// I/O overlap. Where the build has no threads (the web page) both do their I/O at once.
+
+// Reads as ReadStream does into buffer and, when that gave bytes and next is not null, starts
+// reading the block after them into next (up to capacity bytes). The caller leaves next alone
+// until its next call, whose buffer must then be next, on the same stream with the same
+// capacity: that call takes the result of the read under way. Only a regular file is read ahead:
+// a pipe or a terminal could make the reader wait for ever for bytes that nobody wants.
+int ReadStreamAhead(Stream stream, void* buffer, std::size_t capacity, void* next,
+                    std::size_t& got);
+// Hands the bytes to be written (all of them, as WriteStream does) while the program goes on,
+// once the write before has finished, and returns that write's result: a failed write is told
+// by the call after it, or by FinishWritingBehind. The caller leaves the bytes alone until the
+// next WriteStreamBehind or FinishWritingBehind returns.
+int WriteStreamBehind(Stream stream, const void* data, std::size_t length);
+// Waits until the last write handed over has finished; its result (0 when there was none).
+int FinishWritingBehind();
 
 // === The output of a conversion (one at a time) ===
 
@@ -49,10 +71,11 @@ int CloseStream(Stream stream);
 int CreateOutputStream(const std::string& path, Stream& stream);
 // Finishes the output: a temporary file gets the mode the replaced file had (or the one the
 // umask gives a new file), is flushed to the disk (fsync) and renamed over the file the name
-// leads to, so that a symbolic link stays a link. Closes the stream either way.
+// leads to, so that a symbolic link stays a link. Closes the stream either way. A write behind
+// that failed fails the commit.
 int CommitOutputStream();
-// Gives the output up: closes it and removes the temporary file, leaving an existing file as it
-// was. Does nothing when no output is open.
+// Gives the output up, after a write behind has finished: closes it and removes the temporary
+// file, leaving an existing file as it was. Does nothing when no output is open.
 void DiscardOutputStream();
 // True while the output goes to a temporary file.
 bool OutputIsTemporary();
