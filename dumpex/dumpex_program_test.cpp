@@ -445,6 +445,20 @@ TEST_F(DumpexProgramTest, ProcFilesAreReadToTheEnd) {
   EXPECT_EQ(ReadFile("c.bin"), "AB");
 }
 
+// A dump ended by Ctrl-Z is converted without waiting for whatever a pipe may still bring: a
+// pipe is never read ahead of the conversion. (The Ctrl-Z comes after the first line has been
+// read, so that the conversion itself reads it.)
+TEST_F(DumpexProgramTest, CtrlZEndsADumpWithoutWaitingForThePipe) {
+  const RunResult result = RunScript(
+      "mkfifo fifo && { { printf '41 42\\r\\n'; sleep 0.5; printf '\\x1a43'; exec sleep 60; } "
+      ">fifo & "
+      "} && writer=$! && "
+      "timeout 20 \"$DUMPEX\" fifo c.bin; code=$?; kill $writer; wait $writer; rm fifo; "
+      "exit $code");
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(ReadFile("c.bin"), "AB");
+}
+
 // A run that fails or is ended by a signal leaves an existing output exactly as it was, and no
 // temporary file behind.
 TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
