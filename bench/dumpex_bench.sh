@@ -71,13 +71,14 @@ dump_row() {
   row "$1" "$2" "${m[@]}"
   rm -f "$3"
 }
-# label, goal, dump, DUMPEX arguments after the names. The floor reads the dump in DUMPEX's
-# blocks and writes the bytes, one write for each block read.
+# label, goal, dump, DUMPEX arguments after the names, floor option. The floor reads the dump in
+# DUMPEX's blocks and writes the bytes, one write for each block read: behind the reading, as
+# DUMPEX does (--behind), or at once.
 undump_row() {
   local write_block
   write_block=$(blocks "$input_bytes" "$(blocks "$(stat -c %s "$3")" $undump_read_block)")
   mapfile -t m < <(medians out.bin "'$dumpex' '$3' out.bin $4" \
-    "'$floor' out.bin $input_bytes $write_block '$3' $undump_read_block")
+    "'$floor' $5 out.bin $input_bytes $write_block '$3' $undump_read_block")
   row "$1" "$2" "${m[@]}"
   rm -f out.bin
 }
@@ -95,8 +96,9 @@ row "binary to hex, plain (read floor)" "-" "${m[@]}"
 rm -f out.hex
 "$dumpex" in.BIN dump.hex
 "$dumpex" in.BIN rot.hex /R
-undump_row "hex to binary" "1.2" dump.hex ""
-undump_row "hex to binary /R" "1.2" rot.hex "/R"
+undump_row "hex to binary" "1.2" dump.hex "" --behind
+undump_row "hex to binary /R" "1.2" rot.hex "/R" --behind
+undump_row "hex to binary (floor not behind)" "-" dump.hex "" ""
 
 header "/R against no /R" "/R" "no /R" "ratio" "goal"
 mapfile -t m < <(medians out.hex "'$dumpex' in.BIN out.hex /R" "'$dumpex' in.BIN out.hex")

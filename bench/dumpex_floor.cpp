@@ -1,14 +1,17 @@
 // The floor of DUMPEX's benchmark: the I/O a conversion has to do and no work, through the same
-// platform calls DUMPEX makes (reads ahead and writes behind into two buffers each by turns, the
-// same temporary output, flushed and renamed at the end).
-//   dumpex_floor OUTPUT BYTES WRITE_BLOCK               writes BYTES bytes, WRITE_BLOCK at a time
-//   dumpex_floor OUTPUT BYTES WRITE_BLOCK INPUT READ_BLOCK
+// platform calls DUMPEX makes (the same temporary output, flushed and renamed at the end).
+//   dumpex_floor [--behind] OUTPUT BYTES WRITE_BLOCK
+//       writes BYTES bytes, WRITE_BLOCK at a time
+//   dumpex_floor [--behind] OUTPUT BYTES WRITE_BLOCK INPUT READ_BLOCK
 //       reads INPUT to its end, READ_BLOCK at a time, and writes BYTES bytes, one write of at
 //       most WRITE_BLOCK after each read (the rest after the end of the input)
+// --behind writes behind the reading from two buffers by turns, as DUMPEX writes the bytes of a
+// dump it reads back; without it each write is done at once, as DUMPEX writes a dump.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/streams.h"
 
@@ -22,8 +25,14 @@ namespace {
 }  // namespace
 
 int main(int count, char** arguments) {
+  const bool behind = count > 1 && std::string_view(arguments[1]) == "--behind";
+  if (behind) {
+    --count;
+    ++arguments;
+  }
   if (count != 4 && count != 6) {
-    std::fprintf(stderr, "usage: dumpex_floor OUTPUT BYTES WRITE_BLOCK [INPUT READ_BLOCK]\n");
+    std::fprintf(stderr,
+                 "usage: dumpex_floor [--behind] OUTPUT BYTES WRITE_BLOCK [INPUT READ_BLOCK]\n");
     return 2;
   }
   std::uint64_t left = std::strtoull(arguments[2], nullptr, 10);
@@ -36,19 +45,18 @@ int main(int count, char** arguments) {
     return static_cast<unsigned char*>(std::aligned_alloc(kPage, (size / kPage + 1) * kPage));
   };
   unsigned char* const text[2] = {allocate(writeBlock), allocate(writeBlock)};
-  unsigned char* const input[2] = {allocate(readBlock), allocate(readBlock)};
+  unsigned char* const input = allocate(readBlock);
   std::memset(text[0], 'A', writeBlock);
   std::memset(text[1], 'A', writeBlock);
   int textTurn = 0;
-  int inputTurn = 0;
 
   platform::Stream output = platform::kNoStream;
   if (int error = platform::CreateOutputStream(arguments[1], output)) Stop("create", error);
   auto writeSome = [&] {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, writeBlock));
-    if (int error = platform::WriteStreamBehind(output, text[textTurn], length)) {
-      Stop("write", error);
-    }
+    const int error = behind ? platform::WriteStreamBehind(output, text[textTurn], length)
+                             : platform::WriteStream(output, text[textTurn], length);
+    if (error != 0) Stop("write", error);
     textTurn ^= 1;
     left -= length;
   };
@@ -57,11 +65,7 @@ int main(int count, char** arguments) {
     if (int error = platform::OpenStreamForReading(arguments[4], in)) Stop("open", error);
     while (true) {
       std::size_t got = 0;
-      unsigned char* const block = input[inputTurn];
-      inputTurn ^= 1;
-      if (int error = platform::ReadStreamAhead(in, block, readBlock, input[inputTurn], got)) {
-        Stop("read", error);
-      }
+      if (int error = platform::ReadStream(in, input, readBlock, got)) Stop("read", error);
       if (got == 0) break;
       if (left > 0) writeSome();
     }
@@ -69,6 +73,6 @@ int main(int count, char** arguments) {
   }
   while (left > 0) writeSome();
   if (int error = platform::CommitOutputStream()) Stop("commit", error);
-  for (unsigned char* block : {text[0], text[1], input[0], input[1]}) std::free(block);
+  for (unsigned char* block : {text[0], text[1], input}) std::free(block);
   return 0;
 }

@@ -39,9 +39,9 @@ int ItemsOnLine = 0;                  // items on the pending line
 int RotationCount = 0;                // k for the next rotated byte
 bool ReturnHeld = false;              // escaped form: a CR waits for its look-ahead
 unsigned char* Out = nullptr;         // where the next complete line goes
-// The blocks of input of a whole conversion, and their texts (DumpTextBound(kBlockSize)), used
-// by turns: one is converted while the streams read or write the other.
-alignas(kPage) unsigned char InputBlocks[2][kBlockSize];
+// The block of input of a whole conversion, and the texts it gives (DumpTextBound(kBlockSize)),
+// written by turns: one is made while the streams may still write the other.
+alignas(kPage) unsigned char InputBlock[kBlockSize];
 alignas(kPage) unsigned char TextBlocks[2][8 * kBlockSize + 2 * kPendingRoom];
 
 void BuildItemTables() {
@@ -246,18 +246,14 @@ std::size_t FinishDump(unsigned char* text) {
 
 ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
   StartDump(layout);
-  // The input blocks take turns at each read, the text blocks at each write.
-  int inputTurn = 0;
-  int textTurn = 0;
+  int textTurn = 0;  // the text block of the next write
   std::size_t got = 0;
   do {
     int error = 0;
-    unsigned char* const input = InputBlocks[inputTurn];
-    inputTurn ^= 1;
-    got = streams.Read(input, kBlockSize, InputBlocks[inputTurn], error);
+    got = streams.Read(InputBlock, kBlockSize, error);
     if (error != 0) return ConversionEnd::kReadFailed;
     unsigned char* const text = TextBlocks[textTurn];
-    const std::size_t length = got > 0 ? DumpBlock(input, got, text) : FinishDump(text);
+    const std::size_t length = got > 0 ? DumpBlock(InputBlock, got, text) : FinishDump(text);
     if (length == 0) continue;
     if (streams.Write(text, length) != 0) return ConversionEnd::kWriteFailed;
     textTurn ^= 1;

@@ -105,14 +105,14 @@ void RefuseSameFile();
 // of the program removes it and leaves an existing file as it was.
 void CreateOutput();
 // Reads up to length bytes into buffer; returns how many (0 at the end of the input). The bytes
-// read at start-up for the first line come first. When next is not null, the block after this
-// one may be read into it ahead (platform::ReadStreamAhead): the next call's buffer is then next.
-std::size_t ReadInput(unsigned char* buffer, std::size_t length, unsigned char* next = nullptr);
+// read at start-up for the first line come first.
+std::size_t ReadInput(unsigned char* buffer, std::size_t length);
 // Reads from the input file itself, past the bytes held for the first line.
-std::size_t ReadInputFile(unsigned char* buffer, std::size_t length, unsigned char* next = nullptr);
+std::size_t ReadInputFile(unsigned char* buffer, std::size_t length);
+void WriteOutput(const void* data, std::size_t length);  // all bytes or a failure
 // Hands all the bytes over to be written while the program goes on; their buffer is left alone
-// until the next WriteOutput or FlushOutput. The result is that of the write before.
-void WriteOutput(const void* data, std::size_t length);
+// until the next WriteOutputBehind or FlushOutput. The result is that of the write before.
+void WriteOutputBehind(const void* data, std::size_t length);
 void FlushOutput();  // waits until the last bytes handed over are written; their result
 void CloseInput();
 void CloseOutput();  // finishes the output: the temporary file takes the output's name
@@ -197,14 +197,12 @@ std::string_view HexFaultText(HexFaultKind kind);
 
 // === Whole conversions over a source and a sink of blocks ===
 
-// Where a whole conversion takes its input and puts its output. A conversion uses two input
-// buffers and two output buffers by turns, so that the streams can read the next block and
-// write the last one while it converts the present one.
+// Where a whole conversion takes its input and puts its output. A conversion writes from two
+// buffers by turns, so that the streams can write the last block while it converts the next.
 struct ByteStreams {
   // Puts up to capacity bytes into buffer; returns how many, 0 at the end of the input. Sets
-  // error (0 or an errno value) and returns 0 when the read failed. next is the buffer of the
-  // read after this one (with the same capacity), which the streams may start filling at once.
-  std::size_t (*Read)(unsigned char* buffer, std::size_t capacity, unsigned char* next, int& error);
+  // error (0 or an errno value) and returns 0 when the read failed.
+  std::size_t (*Read)(unsigned char* buffer, std::size_t capacity, int& error);
   // Takes all length bytes; returns 0 or an errno value, possibly that of the write before. It
   // may go on using the bytes until the next Write or Flush returns.
   int (*Write)(const unsigned char* data, std::size_t length);

@@ -89,7 +89,7 @@ std::size_t SourceLeft = 0;                 // its length
 std::size_t SourceStep = 1;                 // the length of the next read, before the capacity
 std::string SinkBytes;                      // everything written
 
-std::size_t ReadSource(unsigned char* buffer, std::size_t capacity, unsigned char*, int& error) {
+std::size_t ReadSource(unsigned char* buffer, std::size_t capacity, int& error) {
   error = 0;
   std::size_t take = SourceStep < capacity ? SourceStep : capacity;
   if (take > SourceLeft) take = SourceLeft;

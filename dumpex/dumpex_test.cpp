@@ -281,46 +281,25 @@ TEST_F(DumpexTest, DumpOfBlocksCutAnywhere) {
   }
 }
 
-// A source of blocks in memory whose reads return short, and a sink that can fail. Deferred, they
-// use the freedom the file streams have: the source fills the next buffer as soon as it is named,
-// and the sink takes the bytes of a write only at the next write or flush, so that a conversion
-// that touched a buffer it had handed over would give other bytes.
-std::string Source;                    // the input still to be read
-std::size_t ReadLength = 1;            // the length of each read
-int ReadError = 0;                     // the error of a read once the input is used up, or 0
-std::string Sink;                      // everything written
-std::size_t WriteRoom = 1 << 30;       // bytes the sink takes before a write fails
-bool Deferred = false;                 // reads ahead and writes behind
-unsigned char* AheadBuffer = nullptr;  // the buffer read ahead into, or null
-std::size_t AheadGot = 0;              // and that read's results
-int AheadError = 0;
+// A source of blocks in memory whose reads return short, and a sink that can fail. Deferred, the
+// sink uses the freedom a stream that writes behind has: it takes the bytes of a write only at
+// the next write or flush, so that a conversion that touched a buffer it had handed over would
+// give other bytes.
+std::string Source;               // the input still to be read
+std::size_t ReadLength = 1;       // the length of each read
+int ReadError = 0;                // the error of a read once the input is used up, or 0
+std::string Sink;                 // everything written
+std::size_t WriteRoom = 1 << 30;  // bytes the sink takes before a write fails
+bool Deferred = false;            // writes behind
 const unsigned char* HeldData = nullptr;  // the bytes of the write held back, or null
 std::size_t HeldLength = 0;
 
-std::size_t TakeFromSource(unsigned char* buffer, std::size_t capacity, int& error) {
+std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, int& error) {
   error = Source.empty() ? ReadError : 0;
   const std::size_t take = std::min({capacity, ReadLength, Source.size()});
   std::memcpy(buffer, Source.data(), take);
   Source.erase(0, take);
   return take;
-}
-
-std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, unsigned char* next,
-                       int& error) {
-  std::size_t got = 0;
-  if (AheadBuffer != nullptr) {
-    EXPECT_EQ(buffer, AheadBuffer) << "a read ahead was not taken where it was made";
-    got = AheadGot;
-    error = AheadError;
-    AheadBuffer = nullptr;
-  } else {
-    got = TakeFromSource(buffer, capacity, error);
-  }
-  if (Deferred && next != nullptr && got > 0) {
-    AheadGot = TakeFromSource(next, capacity, AheadError);
-    AheadBuffer = next;
-  }
-  return got;
 }
 
 int Append(const unsigned char* data, std::size_t length) {
@@ -377,7 +356,6 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
       const ConversionEnd end =
           c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
       FlushMemory();  // as the end of the program waits for a write behind
-      AheadBuffer = nullptr;
       EXPECT_EQ(end, c.end);
       EXPECT_EQ(Sink, c.output);
     }

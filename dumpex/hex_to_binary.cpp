@@ -104,9 +104,9 @@ int RotationCount = 0;                         // k for the next byte; runs on a
 std::size_t LastLineLength = 0;                // length of the last line taken whole
 std::vector<std::uint16_t> RotatedPairValues;  // kPairValues rotated back by k at k * 65536 + index
 HexFault Fault{HexFaultKind::kNone, 0, 0};     // why the reader stopped early
-// The blocks of text of a whole conversion and the bytes they gave, used by turns: one is
-// converted while the streams read or write the other.
-alignas(kPage) unsigned char TextBlocks[2][kBlockSize];
+// The block of text of a whole conversion, and the bytes it gives, written by turns: one is
+// filled while the streams may still write the other.
+alignas(kPage) unsigned char TextBlock[kBlockSize];
 alignas(kPage) unsigned char ByteBlocks[2][kBlockSize / 2 + 16];
 
 void Refuse(HexFaultKind kind, int column) {
@@ -367,16 +367,12 @@ std::string_view HexFaultText(HexFaultKind kind) {
 
 ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate) {
   StartHexReader(rotate);
-  // The text blocks take turns at each read, the byte blocks at each write.
-  int textTurn = 0;
-  int byteTurn = 0;
+  int byteTurn = 0;  // the byte block of the next write
   while (!HexReaderEnded()) {
     int error = 0;
-    unsigned char* const text = TextBlocks[textTurn];
-    textTurn ^= 1;
-    const std::size_t got = streams.Read(text, kBlockSize, TextBlocks[textTurn], error);
+    const std::size_t got = streams.Read(TextBlock, kBlockSize, error);
     if (error != 0) return ConversionEnd::kReadFailed;
-    const std::size_t produced = ReadHexBlock(text, got, ByteBlocks[byteTurn]);
+    const std::size_t produced = ReadHexBlock(TextBlock, got, ByteBlocks[byteTurn]);
     if (got == 0) FinishHexReader();
     if (produced == 0) continue;
     if (streams.Write(ByteBlocks[byteTurn], produced) != 0) return ConversionEnd::kWriteFailed;

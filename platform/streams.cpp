@@ -7,10 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
-// The web page's program runs without threads: its reads ahead and writes behind are done at once.
+// The web page's program runs without threads: its writes behind are done at once.
 #ifndef __EMSCRIPTEN__
 #define STREAMS_HAVE_THREADS 1
 #include <condition_variable>
@@ -105,47 +104,42 @@ int OpenDirectly(const std::string& path, Stream& stream) {
   return 0;
 }
 
-// One read or write that a helper thread does for the program.
+// A write that the writer thread does for the program.
 struct Job {
   Stream On = kNoStream;
-  void* Buffer = nullptr;  // read into, or written from
-  std::size_t Length = 0;  // the capacity of a read, the bytes of a write
-  std::size_t Got = 0;     // the bytes a read gave
-  int Error = 0;           // 0 or errno
+  const void* Data = nullptr;
+  std::size_t Length = 0;
+  int Error = 0;  // 0 or errno, once done
 };
 
-void RunJob(Job& job, bool reads) {
-  job.Error = reads ? ReadStream(job.On, job.Buffer, job.Length, job.Got)
-                    : WriteStream(job.On, job.Buffer, job.Length);
-}
-
 #ifdef STREAMS_HAVE_THREADS
-// A thread that does one job at a time for the program: the reads ahead, or the writes behind.
-// Made at its first job and kept for the rest of the process, waiting for the next one; it is
-// never destroyed, so that nothing it waits on goes away under it when the program ends.
-struct Helper {
+// The thread that writes behind the program, one job at a time. Made at its first job and kept
+// for the rest of the process, waiting for the next one; it is never destroyed, so that nothing
+// it waits on goes away under it when the program ends.
+struct Writer {
   std::mutex Lock;
   std::condition_variable Changed;
   Job Task;           // the job handed over, and its result once done
   bool Busy = false;  // Task is handed over and not yet done
 };
+Writer* TheWriter = nullptr;
 
-void Serve(Helper* helper, bool reads) {
-  std::unique_lock<std::mutex> lock(helper->Lock);
+void Serve(Writer* writer) {
+  std::unique_lock<std::mutex> lock(writer->Lock);
   while (true) {
-    helper->Changed.wait(lock, [helper] { return helper->Busy; });
-    Job job = helper->Task;
+    writer->Changed.wait(lock, [writer] { return writer->Busy; });
+    Job job = writer->Task;
     lock.unlock();
-    RunJob(job, reads);
+    job.Error = WriteStream(job.On, job.Data, job.Length);
     lock.lock();
-    helper->Task = job;
-    helper->Busy = false;
-    helper->Changed.notify_all();
+    writer->Task = job;
+    writer->Busy = false;
+    writer->Changed.notify_all();
   }
 }
 
-Helper* StartHelper(bool reads) {
-  auto* helper = new Helper;
+Writer* StartWriter() {
+  auto* writer = new Writer;
   // The thread never takes the signals that remove the temporary output, so that holding them
   // back on the program's own thread (BlockSignals) holds them back for the whole process.
   sigset_t set;
@@ -155,54 +149,14 @@ Helper* StartHelper(bool reads) {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, &before);
-  std::thread(Serve, helper, reads).detach();
+  std::thread(Serve, writer).detach();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return helper;
+  return writer;
 }
-
-void Hand(Helper*& helper, bool reads, const Job& job) {
-  if (helper == nullptr) helper = StartHelper(reads);
-  const std::lock_guard<std::mutex> lock(helper->Lock);
-  helper->Task = job;
-  helper->Busy = true;
-  helper->Changed.notify_all();
-}
-
-Job Await(Helper* helper) {
-  std::unique_lock<std::mutex> lock(helper->Lock);
-  helper->Changed.wait(lock, [helper] { return !helper->Busy; });
-  return helper->Task;
-}
-
-Helper* Reader = nullptr;  // reads ahead
-Helper* Writer = nullptr;  // writes behind
 #endif
 
-bool ReadUnderWay = false;         // the reader holds a read ahead (of ReadAhead)
-Job ReadAhead;                     // that read as it was handed over
-bool WriteUnderWay = false;        // the writer holds a write, whose result is not yet taken
-Job WriteBehind;                   // without threads: the write done at once, for its result
-Stream CheckedStream = kNoStream;  // the stream last asked whether it is a regular file
-bool CheckedRegular = false;       // the answer
-
-bool IsRegularFile(Stream stream) {
-  if (stream != CheckedStream) {
-    struct stat info {};
-    CheckedRegular = fstat(stream, &info) == 0 && S_ISREG(info.st_mode);
-    CheckedStream = stream;
-  }
-  return CheckedRegular;
-}
-
-// Takes the read ahead: its bytes are in its buffer.
-Job TakeReadAhead() {
-  ReadUnderWay = false;
-#ifdef STREAMS_HAVE_THREADS
-  return Await(Reader);
-#else
-  return ReadAhead;
-#endif
-}
+bool WriteUnderWay = false;  // a write is handed over and its result not yet taken
+Job WriteBehind;             // without threads: the write done at once, for its result
 
 // The mode a new file gets from the umask.
 mode_t ModeOfNewFile() {
@@ -269,45 +223,21 @@ int WriteStream(Stream stream, const void* data, std::size_t length) {
 }
 
 int CloseStream(Stream stream) {
-  if (ReadUnderWay && ReadAhead.On == stream) TakeReadAhead();
-  if (stream == CheckedStream) CheckedStream = kNoStream;
   return close(stream) == 0 ? 0 : Fail();
-}
-
-int ReadStreamAhead(Stream stream, void* buffer, std::size_t capacity, void* next,
-                    std::size_t& got) {
-  int error = 0;
-  if (ReadUnderWay) {
-    // Any other call would lose the block read ahead, or hand out bytes in the wrong place.
-    if (ReadAhead.On != stream || ReadAhead.Buffer != buffer || ReadAhead.Length != capacity) {
-      std::abort();
-    }
-    const Job done = TakeReadAhead();
-    got = done.Got;
-    error = done.Error;
-  } else {
-    error = ReadStream(stream, buffer, capacity, got);
-  }
-  if (error == 0 && got > 0 && next != nullptr && IsRegularFile(stream)) {
-    ReadAhead = Job{stream, next, capacity, 0, 0};
-    ReadUnderWay = true;
-#ifdef STREAMS_HAVE_THREADS
-    Hand(Reader, true, ReadAhead);
-#else
-    RunJob(ReadAhead, true);
-#endif
-  }
-  return error;
 }
 
 int WriteStreamBehind(Stream stream, const void* data, std::size_t length) {
   if (const int error = FinishWritingBehind()) return error;
-  WriteBehind = Job{stream, const_cast<void*>(data), length, 0, 0};
+  WriteBehind = Job{stream, data, length, 0};
   WriteUnderWay = true;
 #ifdef STREAMS_HAVE_THREADS
-  Hand(Writer, false, WriteBehind);
+  if (TheWriter == nullptr) TheWriter = StartWriter();
+  const std::lock_guard<std::mutex> lock(TheWriter->Lock);
+  TheWriter->Task = WriteBehind;
+  TheWriter->Busy = true;
+  TheWriter->Changed.notify_all();
 #else
-  RunJob(WriteBehind, false);
+  WriteBehind.Error = WriteStream(stream, data, length);
 #endif
   return 0;
 }
@@ -316,7 +246,9 @@ int FinishWritingBehind() {
   if (!WriteUnderWay) return 0;
   WriteUnderWay = false;
 #ifdef STREAMS_HAVE_THREADS
-  return Await(Writer).Error;
+  std::unique_lock<std::mutex> lock(TheWriter->Lock);
+  TheWriter->Changed.wait(lock, [] { return !TheWriter->Busy; });
+  return TheWriter->Task.Error;
 #else
   return WriteBehind.Error;
 #endif
@@ -439,8 +371,6 @@ void RemoveOutputOnSignals() {
 }
 
 void ResetStreamsState() {
-  if (ReadUnderWay) TakeReadAhead();
-  CheckedStream = kNoStream;
   DiscardOutputStream();
   TargetExisted = false;
   TargetInfo = {};

@@ -37,22 +37,14 @@ int DescribePath(const std::string& path, StreamFacts& facts);
 int ReadStream(Stream stream, void* buffer, std::size_t capacity, std::size_t& got);
 // Writes all the bytes, repeating short and interrupted writes.
 int WriteStream(Stream stream, const void* data, std::size_t length);
-// Closes the stream, after a read ahead of it (below) has come back.
 int CloseStream(Stream stream);
 
-// === Reading ahead and writing behind ===
+// === Writing behind ===
 //
-// A program that converts block after block can have its next block read, and its last one
-// written, on threads of their own while it works on the present one, so that its work and its
-// I/O overlap. Where the build has no threads (the web page) both do their I/O at once.
+// A program that converts block after block can have its last block written on a thread of its
+// own while it works on the next one, so that its work and its writing overlap. Where the build
+// has no threads (the web page) the bytes are written at once.
 
-// Reads as ReadStream does into buffer and, when that gave bytes and next is not null, starts
-// reading the block after them into next (up to capacity bytes). The caller leaves next alone
-// until its next call, whose buffer must then be next, on the same stream with the same
-// capacity: that call takes the result of the read under way. Only a regular file is read ahead:
-// a pipe or a terminal could make the reader wait for ever for bytes that nobody wants.
-int ReadStreamAhead(Stream stream, void* buffer, std::size_t capacity, void* next,
-                    std::size_t& got);
 // Hands the bytes to be written (all of them, as WriteStream does) while the program goes on,
 // once the write before has finished, and returns that write's result: a failed write is told
 // by the call after it, or by FinishWritingBehind. The caller leaves the bytes alone until the
