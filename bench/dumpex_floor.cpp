@@ -57,7 +57,7 @@ int main(int count, char** arguments) {
     const int error = behind ? platform::WriteStreamBehind(output, text[textTurn], length)
                              : platform::WriteStream(output, text[textTurn], length);
     if (error != 0) Stop("write", error);
-    textTurn ^= 1;
+    textTurn ^= behind ? 1 : 0;  // at once, one block serves, as in DUMPEX
     left -= length;
   };
   if (count == 6) {

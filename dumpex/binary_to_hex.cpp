@@ -246,7 +246,10 @@ std::size_t FinishDump(unsigned char* text) {
 
 ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
   StartDump(layout);
-  int textTurn = 0;  // the text block of the next write
+  // The text block of the next write. Streams that write at once take their bytes before Write
+  // returns: the same block serves again, and stays in the cache.
+  int textTurn = 0;
+  const int nextTurn = streams.Flush != nullptr ? 1 : 0;
   std::size_t got = 0;
   do {
     int error = 0;
@@ -256,7 +259,7 @@ ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& l
     const std::size_t length = got > 0 ? DumpBlock(InputBlock, got, text) : FinishDump(text);
     if (length == 0) continue;
     if (streams.Write(text, length) != 0) return ConversionEnd::kWriteFailed;
-    textTurn ^= 1;
+    textTurn ^= nextTurn;
   } while (got > 0);
   if (streams.Flush != nullptr && streams.Flush() != 0) return ConversionEnd::kWriteFailed;
   return ConversionEnd::kFinished;
