@@ -285,12 +285,12 @@ TEST_F(DumpexTest, DumpOfBlocksCutAnywhere) {
 // sink uses the freedom a stream that writes behind has: it takes the bytes of a write only at
 // the next write or flush, so that a conversion that touched a buffer it had handed over would
 // give other bytes.
-std::string Source;               // the input still to be read
-std::size_t ReadLength = 1;       // the length of each read
-int ReadError = 0;                // the error of a read once the input is used up, or 0
-std::string Sink;                 // everything written
-std::size_t WriteRoom = 1 << 30;  // bytes the sink takes before a write fails
-bool Deferred = false;            // writes behind
+std::string Source;                       // the input still to be read
+std::size_t ReadLength = 1;               // the length of each read
+int ReadError = 0;                        // the error of a read once the input is used up, or 0
+std::string Sink;                         // everything written
+std::size_t WriteRoom = 1 << 30;          // bytes the sink takes before a write fails
+bool Deferred = false;                    // writes behind
 const unsigned char* HeldData = nullptr;  // the bytes of the write held back, or null
 std::size_t HeldLength = 0;
 
