@@ -241,6 +241,23 @@ const KeyRow kKeyTable[] = {
 
 std::vector<pid_t> Started;  // processes this test started and has not yet ended
 
+// In a child: sets the extra environment (an empty value unsets) and runs the program; never
+// returns (127 when the program cannot be run).
+[[noreturn]] void ExecWith(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env) {
+  for (const auto& [name, value] : env) {
+    if (value.empty())
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 // Starts a program with extra environment (an empty value unsets), standard input from
 // /dev/null and standard output and error into `output`. keepFd stays open in the child.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -256,17 +273,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     for (int fd = 3; fd < 256; fd++) {
       if (fd != keepFd) close(fd);
     }
-    for (const auto& [name, value] : env) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecWith(argv, env);
   }
   if (pid > 0) Started.push_back(pid);
   return pid;
@@ -311,17 +318,7 @@ std::string RunTool(const std::vector<std::string>& argv,
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 2);
-    for (const auto& [name, value] : env) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecWith(argv, env);
   }
   close(pipeFds[1]);
   std::string out;
