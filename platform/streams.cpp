@@ -75,13 +75,19 @@ int FollowLinks(const std::string& path, std::string& target) {
   return ELOOP;
 }
 
-// Holds back the signals that remove the temporary file while it is being made or renamed.
-void BlockSignals(bool block) {
+// The signals that remove the temporary output before the program ends.
+sigset_t RemovingSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Holds back the signals that remove the temporary file while it is being made or renamed.
+void BlockSignals(bool block) {
+  const sigset_t set = RemovingSignals();
   sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -104,6 +110,7 @@ int OpenDirectly(const std::string& path, Stream& stream) {
   return 0;
 }
 
+#ifdef STREAMS_HAVE_THREADS
 // A write that the writer thread does for the program.
 struct Job {
   Stream On = kNoStream;
@@ -112,7 +119,6 @@ struct Job {
   int Error = 0;  // 0 or errno, once done
 };
 
-#ifdef STREAMS_HAVE_THREADS
 // The thread that writes behind the program, one job at a time. Made at its first job and kept
 // for the rest of the process, waiting for the next one; it is never destroyed, so that nothing
 // it waits on goes away under it when the program ends.
@@ -142,12 +148,8 @@ Writer* StartWriter() {
   auto* writer = new Writer;
   // The thread never takes the signals that remove the temporary output, so that holding them
   // back on the program's own thread (BlockSignals) holds them back for the whole process.
-  sigset_t set;
+  const sigset_t set = RemovingSignals();
   sigset_t before;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, &before);
   std::thread(Serve, writer).detach();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -156,7 +158,9 @@ Writer* StartWriter() {
 #endif
 
 bool WriteUnderWay = false;  // a write is handed over and its result not yet taken
-Job WriteBehind;             // without threads: the write done at once, for its result
+#ifndef STREAMS_HAVE_THREADS
+int WrittenAtOnce = 0;  // without threads: the result of the write done at once
+#endif
 
 // The mode a new file gets from the umask.
 mode_t ModeOfNewFile() {
@@ -228,16 +232,15 @@ int CloseStream(Stream stream) {
 
 int WriteStreamBehind(Stream stream, const void* data, std::size_t length) {
   if (const int error = FinishWritingBehind()) return error;
-  WriteBehind = Job{stream, data, length, 0};
   WriteUnderWay = true;
 #ifdef STREAMS_HAVE_THREADS
   if (TheWriter == nullptr) TheWriter = StartWriter();
   const std::lock_guard<std::mutex> lock(TheWriter->Lock);
-  TheWriter->Task = WriteBehind;
+  TheWriter->Task = Job{stream, data, length, 0};
   TheWriter->Busy = true;
   TheWriter->Changed.notify_all();
 #else
-  WriteBehind.Error = WriteStream(stream, data, length);
+  WrittenAtOnce = WriteStream(stream, data, length);
 #endif
   return 0;
 }
@@ -250,7 +253,7 @@ int FinishWritingBehind() {
   TheWriter->Changed.wait(lock, [] { return !TheWriter->Busy; });
   return TheWriter->Task.Error;
 #else
-  return WriteBehind.Error;
+  return WrittenAtOnce;
 #endif
 }
 
@@ -363,10 +366,7 @@ bool OutputIsTemporary() {
 void RemoveOutputOnSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveOutputAndEnd;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_mask = RemovingSignals();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
