@@ -382,7 +382,12 @@ TEST(EndToEnd, AllCharactersInEachTier) {
     s.Start("chars", t.environment);
     const bool mono = t.tier == ColourTier::kMonochrome;
     Display page = CharactersPage(mono);
-    bool shown = s.WaitFor([&] { return Differences(s, page, t.tier).empty(); });
+    // The cursor comes at the end of the update, which may reach the pty after its cells.
+    bool shown = s.WaitFor([&] {
+      return Differences(s, page, t.tier).empty() && s.cursorVisible &&
+             s.cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE && s.Cursor().col == 5 &&
+             s.Cursor().row == 20;
+    });
     EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
     EXPECT_TRUE(s.altScreen);
     EXPECT_TRUE(s.cursorVisible);
@@ -495,7 +500,8 @@ TEST(EndToEnd, AllAttributesInEachTier) {
     Session s;
     s.Start("attrs", t.environment);
     Display page = AttributesPage(t.tier == ColourTier::kMonochrome);
-    bool shown = s.WaitFor([&] { return Differences(s, page, t.tier).empty(); });
+    bool shown =
+        s.WaitFor([&] { return Differences(s, page, t.tier).empty() && !s.cursorVisible; });
     EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
     EXPECT_FALSE(s.cursorVisible);
   }
