@@ -479,18 +479,19 @@ TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
   for (const Case& c : {Case{"INT", 255}, Case{"TERM", 143}, Case{"HUP", 129}}) {
     SCOPED_TRACE(c.signal);
     // The input comes from a FIFO whose writer stalls after 1 MiB, so the signal comes in the
-    // middle of the dump, once its temporary file holds text.
+    // middle of the dump, once its temporary file holds text. Its name holds ".BIN", so that the
+    // random bytes are always dumped: one starting with CR or Ctrl-Z would read as an empty dump.
     const RunResult result = RunScript(
-        "mkfifo in.fifo\n"
-        "{ head -c 1048576 /dev/urandom; exec sleep 60; } >in.fifo & writer=$!\n"
-        "\"$DUMPEX\" in.fifo old.out & dumpex=$!\n"
+        "mkfifo in.BIN\n"
+        "{ head -c 1048576 /dev/urandom; exec sleep 60; } >in.BIN & writer=$!\n"
+        "\"$DUMPEX\" in.BIN old.out & dumpex=$!\n"
         "for i in $(seq 400); do\n"
         "  for f in .dumpex-*; do [ -s \"$f\" ] && echo started && break 2; done; sleep 0.05\n"
         "done\n"
         "kill -" +
         std::string(c.signal) +
         " $dumpex; wait $dumpex; code=$?\n"
-        "kill $writer; wait $writer 2>/dev/null; rm in.fifo; exit $code");
+        "kill $writer; wait $writer 2>/dev/null; rm in.BIN; exit $code");
     EXPECT_EQ(result.out, "started\n");
     EXPECT_EQ(result.code, c.code);
     EXPECT_TRUE(ReadFile("old.out") == old);
