@@ -1,7 +1,8 @@
 // Code page 437: the glyph of each character as Unicode and as UTF-8, for the terminal and for
-// the pictures of pages that tests and tools print.
+// the pictures of pages that tests and tools print; UTF-8 both ways.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -82,6 +83,34 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint, bool& valid) {
+  valid = false;
+  if (text.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) {
+    codePoint = lead;
+    valid = true;
+    return 1;
+  }
+  const std::size_t length = lead >= 0xF5   ? 0
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC2 ? 2
+                                            : 0;
+  if (length == 0) return 1;  // a continuation byte, or a lead of no valid character
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; i++) {
+    if (i >= text.size()) return 0;
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return i;
+    value = (value << 6) | (next & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  valid = value >= least && value < 0x110000 && !(value >= 0xD800 && value < 0xE000);
+  if (valid) codePoint = value;
+  return length;
 }
 
 std::string GlyphUtf8(std::uint8_t c) {

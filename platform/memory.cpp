@@ -10,12 +10,7 @@ namespace platform {
 
 namespace {
 
-struct QueuedKey {
-  Keystroke key;
-  std::uint8_t shiftFlags;  // what ReadShiftFlags reports once this key has been taken
-};
-
-std::deque<QueuedKey> KeyQueue;                  // keystrokes not yet taken
+std::deque<KeyPress> KeyQueue;                   // keystrokes not yet taken, with their flags
 std::uint8_t ShiftFlags = 0;                     // the shift-flags byte as it stands now
 std::function<void()> KeyWaitHook;               // called at every key wait; empty for none
 std::function<void()> DelayHook;                 // called at every delay; empty for none
@@ -24,36 +19,25 @@ std::uint64_t ClockMs = 0;                       // virtual clock, moved on by D
 std::map<std::string, std::string> Environment;  // the program's environment variables
 std::string OwnPath;                             // what ProgramPath reports
 
-// Keys outside the rows of letters, digits and punctuation, by character.
-struct SpecialKey {
+// Characters a text types as a key other than the one its byte stands for.
+struct TextKeyRow {
   char character;
-  std::uint8_t scanCode;
+  NamedKey key;
 };
-constexpr SpecialKey kSpecialKeys[] = {
-    {'\r', kScanEnter},      // Enter
-    {'\n', kScanEnter},      // Enter too, with character 13
-    {'\x1b', kScanEsc},      // Esc
-    {'\t', kScanTab},        // Tab
-    {'\b', kScanBackspace},  // Backspace
+constexpr TextKeyRow kTextKeys[] = {
+    {'\n', NamedKey::kEnter},      // Enter as well as '\r', with character 13
+    {'\b', NamedKey::kBackspace},  // not Ctrl-H
 };
 
-// The keystroke a US keyboard gives for a character, with the shift flags held for it.
-QueuedKey UsKey(char c) {
-  auto character = static_cast<std::uint8_t>(c);
-  for (const SpecialKey& special : kSpecialKeys) {
-    if (special.character != c) continue;
-    return {{special.scanCode, c == '\n' ? std::uint8_t{'\r'} : character}, 0};
+// The keystroke a US keyboard gives for a character of a text, with the shift flags held for
+// it.
+KeyPress UsKey(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  for (const TextKeyRow& row : kTextKeys) {
+    if (row.character == c) return NamedKeyPress(row.key, 0);
   }
-  std::uint8_t scanCode = 0;
-  bool shifted = false;
-  if (UsKeyOf(character, scanCode, shifted)) {
-    return {{scanCode, character}, shifted ? kShiftFlagLeftShift : std::uint8_t{0}};
-  }
-  if (character >= 1 && character <= 26) {  // Ctrl and a letter
-    UsKeyOf(U'a' + character - 1, scanCode, shifted);
-    return {{scanCode, character}, kShiftFlagCtrl};
-  }
-  return {{0, character}, 0};  // as typed on the keypad with Alt held
+  if (byte < 0x7F) return AsciiKeyPress(byte, 0);
+  return {{0, byte}, 0};  // as typed on the keypad with Alt held
 }
 
 }  // namespace
@@ -137,7 +121,7 @@ Keystroke ReadKeystroke() {
     hook();
   }
   if (KeyQueue.empty()) throw KeysExhausted{};
-  QueuedKey next = KeyQueue.front();
+  KeyPress next = KeyQueue.front();
   KeyQueue.pop_front();
   ShiftFlags = next.shiftFlags;
   return next.key;

@@ -46,10 +46,11 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
 // Queues one keystroke with the shift-flags byte that ReadShiftFlags reports once the
 // keystroke has been taken (flags before the first key: 0).
 void PushKey(std::uint8_t scanCode, std::uint8_t character, std::uint8_t shiftFlags = 0);
-// Queues the characters of a text as the keys of a US keyboard with their scan codes: letters,
-// digits, punctuation (the shifted ones with left Shift held), blank, Enter for '\r' and '\n'
-// (character 13), Esc for '\x1b', Tab for '\t', Backspace for '\b', Ctrl and a letter (Ctrl
-// held) for the other characters 1-26; any other character comes with scan code 0.
+// Queues the characters of a text as the keys of a US keyboard, as AsciiKeyPress reads each
+// byte: letters, digits, punctuation (the shifted ones with left Shift held), blank, Enter for
+// '\r', Esc for '\x1b', Tab for '\t', Ctrl with its key (Ctrl held) for the other control
+// characters; besides, '\n' is Enter too (character 13) and '\b' Backspace. A character 7Fh and
+// up comes with scan code 0.
 void PushKeys(std::string_view text);
 // Number of keystrokes still queued.
 std::size_t QueuedKeys();

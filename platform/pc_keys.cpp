@@ -1,6 +1,7 @@
 // The PC keyboard's keystrokes: what the BIOS reports for each named key with each modifier,
-// and for a key that types a character with Ctrl or Alt held. Shared by every back end that
-// receives keys as keys (the terminal's decoder, the web page).
+// for a key that types a character with Ctrl or Alt held, and for a character that comes as
+// one ASCII byte. Shared by every back end (the terminal's decoder, the web page, the memory
+// back end's typed texts).
 #include <string_view>
 
 #include "platform/platform.h"
@@ -77,6 +78,18 @@ constexpr CtrlSymbolRow kCtrlSymbols[] = {
     {'-', {12, 31}}, {'_', {12, 31}}, {'2', {3, 0}},    {'@', {3, 0}},
 };
 
+// The control characters that are keys of their own, not Ctrl with the key 40h above them.
+struct ControlKeyRow {
+  std::uint8_t control;
+  NamedKey key;
+};
+
+constexpr ControlKeyRow kControlKeys[] = {
+    {0x09, NamedKey::kTab},    // not Ctrl-I
+    {0x0D, NamedKey::kEnter},  // not Ctrl-M
+    {0x1B, NamedKey::kEsc},    // not Ctrl-[
+};
+
 // Alt with a key of the top row: the PC's Alt-digit, Alt-minus and Alt-equals scan codes.
 constexpr std::string_view kAltTopRow = "1234567890-=";
 constexpr std::uint8_t kFirstAltTopRowScan = 120;
@@ -86,10 +99,6 @@ const NamedRow& RowOf(NamedKey key) {
     if (row.key == key) return row;
   }
   return kNamedKeys[0];
-}
-
-bool IsLower(char32_t c) {
-  return c >= 'a' && c <= 'z';
 }
 
 // The scan code of the US key that types a printable ASCII character; 0 for other characters.
@@ -125,7 +134,7 @@ KeyPress NamedKeyPress(NamedKey key, unsigned modifiers) {
 }
 
 KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
-  if (base >= 'A' && base <= 'Z') base = base - 'A' + 'a';
+  if (IsUpper(base)) base = base - 'A' + 'a';
   const bool ascii = base >= 0x20 && base < 0x7F;
   const std::uint8_t scan = UsScanCode(base);
   if (ascii && (modifiers & kModAlt)) {
@@ -144,6 +153,21 @@ KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
   std::uint8_t character = 0;
   if (!Cp437Of(typed, character)) return PressOf({0, 0}, modifiers);
   return PressOf({ascii ? scan : UsScanCode(typed), character}, modifiers);
+}
+
+KeyPress AsciiKeyPress(std::uint8_t byte, unsigned modifiers) {
+  if (byte < 0x20) {
+    for (const ControlKeyRow& row : kControlKeys) {
+      if (row.control == byte) return NamedKeyPress(row.key, modifiers);
+    }
+    const char32_t symbol = byte + 0x40u;  // '@', 'A'-'Z', '[', '\', ']', '^', '_'
+    return TextKeyPress(symbol, symbol, modifiers | kModCtrl);
+  }
+  if (byte >= 0x7F) return PressOf({0, 0}, modifiers);
+  std::uint8_t scan = 0;
+  bool shifted = false;
+  UsKeyOf(byte, scan, shifted);
+  return TextKeyPress(byte, byte, modifiers | (shifted ? kModShift : 0));
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -183,6 +184,13 @@ KeyPress NamedKeyPress(NamedKey key, unsigned modifiers);
 // character of the same key without Shift (it chooses the scan code and the Ctrl and Alt
 // forms). Keystroke {0, 0} when the character has none in code page 437.
 KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers);
+// The keystroke of a character that comes as one ASCII byte, which does not tell how it was
+// typed, with the modifiers held besides: a control character (00h-1Fh) is Ctrl with the key
+// of the character 40h above it ('@', a letter, '[', '\', ']', '^', '_'), but for Tab (09h),
+// Enter (0Dh) and Esc (1Bh), which are keys of their own; a printable character (20h-7Eh) is
+// its US key, with Shift held where the key needs it (the PC's reading: Caps Lock cannot be
+// told). Keystroke {0, 0} for 7Fh and up.
+KeyPress AsciiKeyPress(std::uint8_t byte, unsigned modifiers);
 
 /* === Console === */
 
@@ -203,6 +211,19 @@ std::string GlyphUtf8(std::uint8_t c);
 bool Cp437Of(char32_t codePoint, std::uint8_t& c);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
+// Reads the UTF-8 character at the front of a text; returns the bytes it takes: 0 when the text
+// ends inside it (or is empty), 1 for a byte that starts no character, fewer than its length
+// when a byte that cannot continue it breaks it off. valid tells whether they are a character
+// (not an overlong form, a surrogate or above 10FFFFh); codePoint is set when they are.
+std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint, bool& valid);
+
+// The letters of ASCII by their case.
+constexpr bool IsLower(char32_t c) {
+  return c >= 'a' && c <= 'z';
+}
+constexpr bool IsUpper(char32_t c) {
+  return c >= 'A' && c <= 'Z';
+}
 
 // Hex digits, in upper case (index 0-15).
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -347,14 +347,119 @@ TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
 
 TEST(MemoryKeyboardTest, PushKeysUsesUsScanCodes) {
   ResetMemoryPlatform();
-  PushKeys("aA1!\\/ \r\x1b\x01");
-  const Keystroke expected[] = {{30, 'a'}, {30, 'A'}, {2, '1'},   {2, '!'},    {43, '\\'},
-                                {53, '/'}, {57, ' '}, {28, '\r'}, {1, '\x1b'}, {30, 1}};
+  PushKeys("aA1!\\/ \r\n\b\t\x1b\x01\x1c\xE9");
+  const KeyPress expected[] = {
+      {{30, 'a'}, 0},
+      {{30, 'A'}, kShiftFlagLeftShift},
+      {{2, '1'}, 0},
+      {{2, '!'}, kShiftFlagLeftShift},
+      {{43, '\\'}, 0},
+      {{53, '/'}, 0},
+      {{57, ' '}, 0},
+      {{28, '\r'}, 0},  // '\r' and '\n' are both Enter
+      {{28, '\r'}, 0},
+      {{14, 8}, 0},  // '\b' is Backspace, not Ctrl-H
+      {{15, 9}, 0},
+      {{1, 27}, 0},
+      {{30, 1}, kShiftFlagCtrl},
+      {{43, 28}, kShiftFlagCtrl},
+      {{0, 0xE9}, 0},  // above ASCII: as typed on the keypad with Alt held
+  };
   ASSERT_EQ(QueuedKeys(), std::size(expected));
-  for (const Keystroke& key : expected) {
+  for (const KeyPress& press : expected) {
     Keystroke got = ReadKeystroke();
-    EXPECT_EQ(got.scanCode, key.scanCode) << "character " << int{key.character};
-    EXPECT_EQ(got.character, key.character);
+    SCOPED_TRACE("character " + std::to_string(press.key.character));
+    EXPECT_EQ(got.scanCode, press.key.scanCode);
+    EXPECT_EQ(got.character, press.key.character);
+    EXPECT_EQ(ReadShiftFlags(), press.shiftFlags);
+  }
+}
+
+/* === The PC keyboard's keystrokes === */
+
+TEST(PcKeysTest, AsciiBytesAreTheirUsKeys) {
+  const struct {
+    const char* name;
+    std::uint8_t byte;
+    unsigned modifiers;
+    KeyPress expected;
+  } cases[] = {
+      {"Ctrl-@", 0x00, 0, {{3, 0}, kShiftFlagCtrl}},
+      {"Ctrl-A", 0x01, 0, {{30, 1}, kShiftFlagCtrl}},
+      {"Ctrl-H, not Backspace", 0x08, 0, {{35, 8}, kShiftFlagCtrl}},
+      {"Tab, not Ctrl-I", 0x09, 0, {{15, 9}, 0}},
+      {"Ctrl-J", 0x0A, 0, {{36, 10}, kShiftFlagCtrl}},
+      {"Enter, not Ctrl-M", 0x0D, 0, {{28, 13}, 0}},
+      {"Ctrl-Z", 0x1A, 0, {{44, 26}, kShiftFlagCtrl}},
+      {"Esc, not Ctrl-[", 0x1B, 0, {{1, 27}, 0}},
+      {"Ctrl-backslash", 0x1C, 0, {{43, 28}, kShiftFlagCtrl}},
+      {"Ctrl-]", 0x1D, 0, {{27, 29}, kShiftFlagCtrl}},
+      {"Ctrl-^ (Ctrl-6)", 0x1E, 0, {{7, 30}, kShiftFlagCtrl}},
+      {"Ctrl-_ (Ctrl-minus)", 0x1F, 0, {{12, 31}, kShiftFlagCtrl}},
+      {"Alt with Ctrl-A is Alt-A", 0x01, kModAlt, {{30, 0}, kShiftFlagCtrl | kShiftFlagAlt}},
+      {"Alt-Tab", 0x09, kModAlt, {{165, 0}, kShiftFlagAlt}},
+      {"Alt-Enter", 0x0D, kModAlt, {{28, 0}, kShiftFlagAlt}},
+      {"Alt with Ctrl-^ keeps the Ctrl keystroke",
+       0x1E,
+       kModAlt,
+       {{7, 30}, kShiftFlagCtrl | kShiftFlagAlt}},
+      {"space", ' ', 0, {{57, ' '}, 0}},
+      {"letter", 'q', 0, {{16, 'q'}, 0}},
+      {"capital letter: with Shift", 'Q', 0, {{16, 'Q'}, kShiftFlagLeftShift}},
+      {"shifted symbol: with Shift", '~', 0, {{41, '~'}, kShiftFlagLeftShift}},
+      {"Alt with a capital letter", 'Q', kModAlt, {{16, 0}, kShiftFlagLeftShift | kShiftFlagAlt}},
+      {"DEL has no key of its own", 0x7F, 0, {{0, 0}, 0}},
+      {"above ASCII", 0x82, 0, {{0, 0}, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyPress press = AsciiKeyPress(c.byte, c.modifiers);
+    EXPECT_EQ(press.key.scanCode, c.expected.key.scanCode);
+    EXPECT_EQ(press.key.character, c.expected.key.character);
+    EXPECT_EQ(press.shiftFlags, c.expected.shiftFlags);
+  }
+}
+
+/* === UTF-8 === */
+
+TEST(Utf8Test, DecodesWhatAppendUtf8Writes) {
+  for (char32_t codePoint : {U'A', U'\u00E9', U'\u07FF', U'\u0800', U'\u2500', U'\uFFFD',
+                             U'\U00010000', U'\U0010FFFF'}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(codePoint));
+    std::string text;
+    AppendUtf8(text, codePoint);
+    char32_t decoded = 0;
+    bool valid = false;
+    EXPECT_EQ(DecodeUtf8(text + "z", decoded, valid), text.size());
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(decoded, codePoint);
+  }
+}
+
+TEST(Utf8Test, CutOffBrokenAndInvalidCharacters) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::size_t length;
+  } cases[] = {
+      {"empty", "", 0},
+      {"cut off after its lead", "\xE2", 0},
+      {"cut off inside", "\xF0\x9F\x98", 0},
+      {"a lone continuation byte", "\x80z", 1},
+      {"a lead of an overlong pair", "\xC0\x80", 1},
+      {"a lead above the last code point", "\xF5\x80\x80\x80", 1},
+      {"broken off by a byte that cannot continue it", "\xE2\x94z", 2},
+      {"overlong three bytes", "\xE0\x80\xAF", 3},
+      {"a surrogate", "\xED\xA0\x80", 3},
+      {"above 10FFFFh", "\xF4\x90\x80\x80", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char32_t decoded = U'?';
+    bool valid = true;
+    EXPECT_EQ(DecodeUtf8(c.text, decoded, valid), c.length);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(decoded, U'?');  // left as it was
   }
 }
 

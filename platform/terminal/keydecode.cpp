@@ -188,48 +188,6 @@ constexpr Keystroke kCtrlPrintScreen = {114, 0};
 constexpr std::uint32_t kFirstFunctionalNumber = 57344;
 constexpr std::uint32_t kLastFunctionalNumber = 63743;
 
-// The keystroke of each control byte (0x00-0x1F) as typed: Ctrl with a letter or a symbol,
-// except Tab, Enter and Esc, which are keys of their own.
-struct ControlRow {
-  Keystroke key;
-  unsigned modifiers;
-};
-
-constexpr ControlRow kControlBytes[32] = {
-    {{3, 0}, kModCtrl},    // 00 Ctrl-@ (Ctrl-2, Ctrl-Space)
-    {{30, 1}, kModCtrl},   // 01 Ctrl-A
-    {{48, 2}, kModCtrl},   // 02 Ctrl-B
-    {{46, 3}, kModCtrl},   // 03 Ctrl-C
-    {{32, 4}, kModCtrl},   // 04 Ctrl-D
-    {{18, 5}, kModCtrl},   // 05 Ctrl-E
-    {{33, 6}, kModCtrl},   // 06 Ctrl-F
-    {{34, 7}, kModCtrl},   // 07 Ctrl-G
-    {{35, 8}, kModCtrl},   // 08 Ctrl-H
-    {{15, 9}, 0},          // 09 Tab
-    {{36, 10}, kModCtrl},  // 0A Ctrl-J
-    {{37, 11}, kModCtrl},  // 0B Ctrl-K
-    {{38, 12}, kModCtrl},  // 0C Ctrl-L
-    {{28, 13}, 0},         // 0D Enter
-    {{49, 14}, kModCtrl},  // 0E Ctrl-N
-    {{24, 15}, kModCtrl},  // 0F Ctrl-O
-    {{25, 16}, kModCtrl},  // 10 Ctrl-P
-    {{16, 17}, kModCtrl},  // 11 Ctrl-Q
-    {{19, 18}, kModCtrl},  // 12 Ctrl-R
-    {{31, 19}, kModCtrl},  // 13 Ctrl-S
-    {{20, 20}, kModCtrl},  // 14 Ctrl-T
-    {{22, 21}, kModCtrl},  // 15 Ctrl-U
-    {{47, 22}, kModCtrl},  // 16 Ctrl-V
-    {{17, 23}, kModCtrl},  // 17 Ctrl-W
-    {{45, 24}, kModCtrl},  // 18 Ctrl-X
-    {{21, 25}, kModCtrl},  // 19 Ctrl-Y
-    {{44, 26}, kModCtrl},  // 1A Ctrl-Z
-    {{1, 27}, 0},          // 1B Esc
-    {{43, 28}, kModCtrl},  // 1C Ctrl-backslash
-    {{27, 29}, kModCtrl},  // 1D Ctrl-]
-    {{7, 30}, kModCtrl},   // 1E Ctrl-^ (Ctrl-6)
-    {{12, 31}, kModCtrl},  // 1F Ctrl-_ (Ctrl-minus)
-};
-
 /* --- Building keystrokes --- */
 
 KeyEvent EventOf(KeyPress press) {
@@ -252,29 +210,11 @@ KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
   return EventOf(TextKeyPress(typed, base, modifiers));
 }
 
-bool IsLower(char32_t c) {
-  return c >= 'a' && c <= 'z';
-}
-bool IsUpper(char32_t c) {
-  return c >= 'A' && c <= 'Z';
-}
-
-// A control byte (0x00-0x1F, 0x7F) as a key, with the modifiers added to it (Alt for an Esc
-// prefix).
-KeyEvent ControlKeyEvent(std::uint8_t byte, unsigned modifiers) {
+// A key that comes as one byte (0x00-0x7F, DEL being Backspace), with the modifiers added to
+// it (Alt for an Esc prefix).
+KeyEvent AsciiKeyEvent(std::uint8_t byte, unsigned modifiers) {
   if (byte == 0x7F) return NamedKeyEvent(Named::kBackspace, modifiers);
-  const ControlRow& row = kControlBytes[byte];
-  modifiers |= row.modifiers;
-  if (modifiers & kModAlt) {
-    // Alt with Ctrl and a letter is the Alt form of the letter.
-    if (byte >= 0x01 && byte <= 0x1A && byte != 0x09 && byte != 0x0D) {
-      return KeyOf({row.key.scanCode, 0}, modifiers);
-    }
-    if (byte == 0x09) return NamedKeyEvent(Named::kTab, modifiers);
-    if (byte == 0x0D) return NamedKeyEvent(Named::kEnter, modifiers);
-    if (byte == kEscByte) return NamedKeyEvent(Named::kEsc, modifiers);
-  }
-  return KeyOf(row.key, modifiers);
+  return EventOf(AsciiKeyPress(byte, modifiers));
 }
 
 /* --- Parsing --- */
@@ -362,7 +302,7 @@ void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
     return;
   }
   if (number < 0x20) {
-    events.push_back(ControlKeyEvent(static_cast<std::uint8_t>(number), modifiers));
+    events.push_back(AsciiKeyEvent(static_cast<std::uint8_t>(number), modifiers));
     return;
   }
   if (number >= kFirstFunctionalNumber && number <= kLastFunctionalNumber) return;
@@ -388,7 +328,7 @@ void OtherKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   if (std::optional<Named> named = NamedOfNumber(code)) {
     events.push_back(NamedKeyEvent(*named, modifiers));
   } else if (code < 0x20) {
-    events.push_back(ControlKeyEvent(static_cast<std::uint8_t>(code), modifiers));
+    events.push_back(AsciiKeyEvent(static_cast<std::uint8_t>(code), modifiers));
   } else if (code < kFirstFunctionalNumber) {
     events.push_back(TextKeyEvent(code, code, modifiers));
   }
@@ -433,52 +373,17 @@ void Dispatch(char introducer, const Params& p, char final, unsigned extra,
   }
 }
 
-// Length of the UTF-8 character at the front (0: incomplete; the value is set when valid).
-// An invalid byte counts as a character of length 1 with no value.
-std::size_t Utf8Length(std::string_view in, char32_t& value, bool& valid) {
-  const auto lead = static_cast<unsigned char>(in[0]);
-  std::size_t length = lead >= 0xF5   ? 0
-                       : lead >= 0xF0 ? 4
-                       : lead >= 0xE0 ? 3
-                       : lead >= 0xC2 ? 2
-                                      : 0;
-  valid = false;
-  if (length == 0) return 1;
-  value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; i++) {
-    if (i >= in.size()) return 0;
-    const auto next = static_cast<unsigned char>(in[i]);
-    if ((next & 0xC0) != 0x80) return i;
-    value = (value << 6) | (next & 0x3F);
-  }
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  valid = value >= least && value < 0x110000 && !(value >= 0xD800 && value < 0xE000);
-  return length;
-}
-
-// A character that comes as a plain byte does not tell how it was typed; a PC types a capital
-// letter or a shifted symbol with Shift held, so Shift it is (Caps Lock cannot be told).
-unsigned ShiftOfPlain(char32_t character) {
-  std::uint8_t scan = 0;
-  bool shifted = false;
-  return UsKeyOf(character, scan, shifted) && shifted ? kModShift : 0;
-}
-
 // One key (not an Esc sequence) at the front, with extra modifiers; 0 when incomplete.
 std::size_t DecodeSimple(std::string_view in, bool atEnd, unsigned modifiers,
                          std::vector<KeyEvent>& events) {
   const auto byte = static_cast<unsigned char>(in[0]);
-  if (byte < 0x20 || byte == 0x7F) {
-    events.push_back(ControlKeyEvent(byte, modifiers));
-    return 1;
-  }
   if (byte < 0x80) {
-    events.push_back(TextKeyEvent(byte, byte, modifiers | ShiftOfPlain(byte)));
+    events.push_back(AsciiKeyEvent(byte, modifiers));
     return 1;
   }
   char32_t value = 0;
   bool valid = false;
-  std::size_t length = Utf8Length(in, value, valid);
+  std::size_t length = DecodeUtf8(in, value, valid);
   if (length == 0) return atEnd ? in.size() : 0;
   if (valid) events.push_back(TextKeyEvent(value, value, modifiers));
   return length;
@@ -519,7 +424,7 @@ std::size_t DecodeEscape(std::string_view in, bool atEnd, unsigned extra,
   if (second == '[') {
     if (in.size() == 2) {
       if (!atEnd) return 0;
-      events.push_back(TextKeyEvent('[', '[', kModAlt | extra));
+      events.push_back(AsciiKeyEvent('[', kModAlt | extra));
       return 2;
     }
     if (in[2] == '[') {  // the Linux console's ESC [ [ letter
@@ -532,7 +437,7 @@ std::size_t DecodeEscape(std::string_view in, bool atEnd, unsigned extra,
   if (second == 'O') {
     if (in.size() == 2) {
       if (!atEnd) return 0;
-      events.push_back(TextKeyEvent('O', 'O', kModAlt | kModShift | extra));
+      events.push_back(AsciiKeyEvent('O', kModAlt | extra));
       return 2;
     }
     return DecodeSequence(in, 2, 'O', atEnd, extra, events);

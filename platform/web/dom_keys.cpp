@@ -65,20 +65,13 @@ const DomKeyRow* Find(const DomKeyRow (&rows)[N], std::string_view name) {
 // The one code point a `key` value of a character key holds; false for names and for
 // sequences.
 bool SingleCodePoint(std::string_view text, char32_t& code) {
-  if (text.empty()) return false;
-  const auto first = static_cast<unsigned char>(text[0]);
-  const std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  if (text.size() != length || (first >= 0x80 && first < 0xC0)) return false;
-  code = length == 1 ? first : first & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    code = code << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
-  }
-  return true;
+  bool valid = false;
+  return DecodeUtf8(text, code, valid) == text.size() && valid;
 }
 
 // The character the same US key types without Shift.
 char32_t Unshifted(char32_t typed) {
-  if (typed >= 'A' && typed <= 'Z') return typed - 'A' + 'a';
+  if (IsUpper(typed)) return typed - 'A' + 'a';
   for (char32_t c = 0x21; c < 0x7F; ++c) {
     if (c != typed && UsShifted(c) == typed) return c;
   }

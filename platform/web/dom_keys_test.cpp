@@ -55,6 +55,7 @@ TEST(DomKeysTest, EventsBecomeTheirKeystrokes) {
       {"Unidentified", "", 0, -1},
       {"\xE2\x82\xAC", "KeyE", 0, -1},  // the euro sign: no such character
       {"ab", "KeyA", 0, -1},            // not one character
+      {"\xC3(", "KeyE", 0, -1},         // not UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.code + " modifiers " + std::to_string(c.modifiers));
