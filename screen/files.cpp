@@ -15,8 +15,7 @@ std::string ScreenFileDir;                  // searched first; empty or ending i
 
 namespace {
 
-constexpr char kGiveUp[] = "RETURN";  // the hook's answer for "load nothing, go on"
-constexpr int kIoErrorCode = 100;     // run-time error of a failed read ("disk read error")
+constexpr int kIoErrorCode = 100;  // run-time error of a failed read ("disk read error")
 constexpr std::uint8_t kMessageLabelAttr = 14;
 constexpr std::uint8_t kMessageNameAttr = 15;
 
@@ -72,7 +71,7 @@ void LoadScreen(std::string name, std::uint8_t page) {
     MissingFileHook();
     name = HookName;
     if (name.empty()) platform::EndProgram(0);
-    if (name == kGiveUp) return;
+    if (name == kGiveUpName) return;
   }
   std::uint64_t size = 0;
   if (!platform::GetFileSize(file, size)) FailOnFile(file, name, "cannot size");

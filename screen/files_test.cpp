@@ -28,7 +28,7 @@ std::vector<std::string> NamesToTheHook;  // the names the test hook was given
 void AnsweringHook() {
   NamesToTheHook.push_back(HookName);
   if (HookAnswers.empty()) {
-    HookName = "RETURN";
+    HookName = kGiveUpName;
     return;
   }
   HookName = HookAnswers.front();

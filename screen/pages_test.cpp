@@ -130,7 +130,7 @@ TEST(UnallocatedPageTest, EveryOperationOnlyShowsTheBox) {
     WriteText(1, 1, 7, 0, "user");
     MissingFileHook = [] {
       ++HookCalls;
-      HookName = "RETURN";
+      HookName = kGiveUpName;
     };
     PushKey(kEnterScan, '\r');
   };

@@ -44,6 +44,8 @@ using MissingFileProc = void (*)();
 extern MissingFileProc MissingFileHook;  // called when a screen image file cannot be opened
 extern std::string HookName;       // file name to the hook, the hook's answer back (full length)
 extern std::string ScreenFileDir;  // from "SCRN": searched first; empty or ending in '/'
+// The missing-file hook's answer in HookName for "load nothing, go on".
+constexpr char kGiveUpName[] = "RETURN";
 
 /* === Pages and colours === */
 
@@ -122,7 +124,7 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
 void FindScreenFile(std::string& name);
 // Loads the first 4000 bytes of a screen image file into the page's cells (remapped on a
 // monochrome display); a file shorter than 4000 bytes changes nothing. A file that cannot be
-// opened goes to MissingFileHook ("RETURN": give up, "": end the program, else the next name),
+// opened goes to MissingFileHook (kGiveUpName: give up, "": end the program, else the next name),
 // or without a hook shows "CRT FILE name NOT FOUND" on row LastRow and ends the program. An I/O
 // error on a file that did open is a run-time error stop.
 void LoadScreen(std::string name, std::uint8_t page);

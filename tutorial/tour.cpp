@@ -9,11 +9,39 @@ namespace tutorial {
 
 namespace {
 
-// Shows a prepared page after the page break of the screen before it.
-void ShowAfterBreak(std::uint8_t page) {
-  PageBreak();
-  screen::CopyPage(page, 0);
+// One screen from 2 to 19: what is built for it, then the page it is shown from after the page
+// break of the screen before. Some steps build a page that a later screen shows.
+struct TourStep {
+  void (*build)();  // builds pages before the text screen; nullptr for none
+  int textScreen;   // the text screen then built on page 6; 0 (DrawTextScreen skips it) for none
+  std::uint8_t shownPage;
+};
+
+void LoadKeySummary() {
+  screen::LoadScreen(kKeySummaryFile, kSummaryPage);
 }
+
+constexpr TourStep kTourSteps[] = {
+    {[] { DrawTemplateDemo(kTitlePage); }, 2, kDrawingPage},  // 2; page 1 for 6 and 7
+    {nullptr, 3, kDrawingPage},
+    {DrawSampleListing, 0, kDrawingPage},  // 4
+    {DrawFieldNumbering, 0, kDrawingPage},
+    {DrawTemplateMarking, 0, kDrawingPage},
+    {DrawInputEditor, 0, kDrawingPage},  // 7
+    {LoadKeySummary, 0, kSummaryPage},   // 8
+    {nullptr, 9, kDrawingPage},
+    {nullptr, 10, kDrawingPage},
+    {nullptr, 11, kDrawingPage},
+    {nullptr, 12, kDrawingPage},
+    {nullptr, 13, kDrawingPage},
+    {nullptr, 14, kDrawingPage},
+    {nullptr, 15, kDrawingPage},
+    // The review screens are drawn long before they are shown, right after screens 15 and 16.
+    {[] { DrawReviewProcedure(kProcedurePage); }, 16, kDrawingPage},
+    {[] { DrawReviewExample(kExamplePage); }, 17, kDrawingPage},
+    {nullptr, 0, kProcedurePage},  // 18
+    {nullptr, 0, kExamplePage},    // 19
+};
 
 }  // namespace
 
@@ -22,7 +50,7 @@ void PageBreak() {
 }
 
 void SkipMissingScreen() {
-  screen::HookName = "RETURN";
+  screen::HookName = screen::kGiveUpName;
 }
 
 void LeaveTour() {
@@ -40,48 +68,12 @@ void RunTour() {
 
   DrawTitleSequence();
   ShowWelcomeScreen();  // screen 1
-
-  DrawTemplateDemo(kTitlePage);
-  DrawTextScreen(2);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(3);
-  ShowAfterBreak(kDrawingPage);
-  DrawSampleListing();
-  ShowAfterBreak(kDrawingPage);  // screen 4
-  DrawFieldNumbering();
-  ShowAfterBreak(kDrawingPage);
-  DrawTemplateMarking();
-  ShowAfterBreak(kDrawingPage);
-  DrawInputEditor();
-  ShowAfterBreak(kDrawingPage);  // screen 7
-
-  screen::LoadScreen(kKeySummaryFile, kSummaryPage);
-  ShowAfterBreak(kSummaryPage);  // screen 8
-
-  DrawTextScreen(9);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(10);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(11);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(12);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(13);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(14);
-  ShowAfterBreak(kDrawingPage);
-  DrawTextScreen(15);
-  ShowAfterBreak(kDrawingPage);
-  // The review screens are drawn long before they are shown, right after screens 15 and 16.
-  DrawReviewProcedure(kProcedurePage);
-  DrawTextScreen(16);
-  ShowAfterBreak(kDrawingPage);
-  DrawReviewExample(kExamplePage);
-  DrawTextScreen(17);
-  ShowAfterBreak(kDrawingPage);
-
-  ShowAfterBreak(kProcedurePage);  // screen 18
-  ShowAfterBreak(kExamplePage);    // screen 19
+  for (const TourStep& step : kTourSteps) {
+    if (step.build != nullptr) step.build();
+    DrawTextScreen(step.textScreen);
+    PageBreak();
+    screen::CopyPage(step.shownPage, 0);
+  }
   PrepareClosingScreen();
   PageBreak();
   RunClosing();  // screen 20

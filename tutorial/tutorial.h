@@ -36,8 +36,8 @@ constexpr unsigned kTitleFrameMs = 20;
 [[noreturn]] void RunTour();
 // Waits for one key; Esc (133) ends the program at once through LeaveTour, any other key returns.
 void PageBreak();
-// The missing-file hook: answers "RETURN", so a screen image file that cannot be opened is
-// skipped silently.
+// The missing-file hook: answers screen::kGiveUpName, so a screen image file that cannot be
+// opened is skipped silently.
 void SkipMissingScreen();
 // Puts the user's screen back from page 8, the cursor one row above its saved row and visible,
 // and ends the program with exit code 0.
