@@ -1,12 +1,12 @@
-// Test support: the cells of a screen page, and pictures of them (pictures.h draws them), so
-// that a failing test shows the page.
+// Test support: the cells of a screen page, and pictures of them (text_pictures.h draws them),
+// so that a failing test shows the page.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "screen/screen.h"
-#include "test_support/pictures.h"
+#include "test_support/text_pictures.h"
 
 namespace test_support {
 

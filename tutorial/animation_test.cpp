@@ -6,7 +6,8 @@
 
 #include "platform/memory.h"
 #include "screen/screen.h"
-#include "test_support/tour_run.h"
+#include "test_support/text_pictures.h"
+#include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "screen/screen.h"
-#include "test_support/tour_run.h"
+#include "test_support/text_pictures.h"
 #include "tutorial/styled_text.h"
+#include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;

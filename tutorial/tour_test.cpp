@@ -16,8 +16,8 @@
 #include "keyboard/keyboard.h"
 #include "platform/memory.h"
 #include "screen/screen.h"
-#include "test_support/pictures.h"
-#include "test_support/tour_run.h"
+#include "test_support/text_pictures.h"
+#include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;

@@ -1,6 +1,6 @@
-// Test support: one run of the whole tour on the memory back end, from a fresh machine that
-// shows a known user screen, with the display and the virtual clock taken at every key wait
-// and every delay.
+// What the tour's tests share: one run of the whole tour on the memory back end, from a fresh
+// machine that shows a known user screen, with the display and the virtual clock taken at
+// every key wait and every delay.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "test_support/pictures.h"
+#include "test_support/text_pictures.h"
 
-namespace test_support {
+namespace tutorial {
 
 struct KeyWait {
-  ScreenImage display;    // what the user sees while the program waits
-  std::uint64_t clockMs;  // the virtual clock at that moment
+  test_support::ScreenImage display;  // what the user sees while the program waits
+  std::uint64_t clockMs;              // the virtual clock at that moment
 };
 
 struct Frame {
-  ScreenImage display;         // what the user sees during the delay
-  std::uint64_t clockMs;       // the virtual clock once the delay is over
-  std::size_t keyWaitsBefore;  // how many key waits came before it
+  test_support::ScreenImage display;  // what the user sees during the delay
+  std::uint64_t clockMs;              // the virtual clock once the delay is over
+  std::size_t keyWaitsBefore;         // how many key waits came before it
 };
 
 struct TourRun {
@@ -37,7 +37,7 @@ struct TourRun {
   std::vector<KeyWait> waits;  // one entry per key wait, in order
   std::vector<Frame> frames;   // one entry per delay, in order
   int exitCode = -1;           // the code the program ended with; -2 when it ran out of keys
-  ScreenImage userScreen{};    // the screen the user had before the tour
+  test_support::ScreenImage userScreen{};  // the screen the user had before the tour
 
   TourRun();
   // Puts the whole machine back to a fresh start with the user's screen on the display;
@@ -49,4 +49,4 @@ struct TourRun {
   void ExpectUserScreenBack() const;
 };
 
-}  // namespace test_support
+}  // namespace tutorial

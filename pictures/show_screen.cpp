@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "test_support/pictures.h"
+#include "test_support/text_pictures.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,6 +1,6 @@
 // Pictures of display cells as text: the characters as UTF-8 glyphs (character 0 as '.'), the
 // attributes as a parallel grid of hex digits.
-#include "test_support/pictures.h"
+#include "test_support/text_pictures.h"
 
 #include "platform/platform.h"
 
