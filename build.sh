@@ -21,7 +21,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build_packages=(cmake g++ make libncurses-dev libhwy-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
-  hyperfine time console-setup-linux zlib1g-dev libspng-dev
+  hyperfine time console-setup-linux zlib1g-dev libspng-dev libgif-dev
   xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
   fonts-dejavu-core)
 web_packages=(emscripten console-setup-linux zlib1g-dev)

@@ -1,8 +1,10 @@
-// PNG pictures through libspng and a small animated GIF writer (LZW with a 16-colour table).
+// PNG pictures through libspng and the animated GIF through giflib.
 #include "pictures/pictures.h"
 
+#include <gif_lib.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,87 +15,116 @@ namespace {
 
 // The colour table: the 16 VGA colours, then 16 unused entries, of which the first stands for
 // "unchanged" (transparent) in every frame after the first.
-constexpr int kGifMinCodeSize = 5;
-constexpr unsigned kGifColours = 1u << kGifMinCodeSize;
+constexpr int kGifColours = 32;
+constexpr int kGifColourBits = 8;  // bits of each primary in the table
 constexpr std::uint8_t kGifUnchanged = 16;
-constexpr unsigned kGifClear = kGifColours;
-constexpr unsigned kGifEnd = kGifClear + 1;
-constexpr unsigned kGifMaxCodes = 4096;  // codes are at most 12 bits
 
 using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
-void AppendLe16(std::string& out, unsigned value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
+// giflib's writer appends to the string it is opened with.
+int AppendGifBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), count);
+  return count;
 }
 
-// Variable-length codes packed from the low bit up, in sub-blocks of at most 255 bytes.
-struct CodeWriter {
-  std::string& out;
-  std::string block;
-  std::uint32_t bits = 0;
-  int bitCount = 0;
+// The screen: its size, and the colour table of every frame.
+bool PutGifScreen(GifFileType* gif) {
+  GifColorType colours[kGifColours] = {};
+  for (std::size_t i = 0; i < platform::kVgaPalette.size(); ++i) {
+    colours[i].Red = static_cast<GifByteType>(platform::kVgaPalette[i] >> 16);
+    colours[i].Green = static_cast<GifByteType>(platform::kVgaPalette[i] >> 8);
+    colours[i].Blue = static_cast<GifByteType>(platform::kVgaPalette[i]);
+  }
+  ColorMapObject* map = GifMakeMapObject(kGifColours, colours);
+  if (map == nullptr) return false;
+  EGifSetGifVersion(gif, true);
+  const bool put =
+      EGifPutScreenDesc(gif, vga::kWidth, vga::kHeight, kGifColourBits, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  return put;
+}
 
-  void Put(unsigned code, int size) {
-    bits |= code << bitCount;
-    bitCount += size;
-    while (bitCount >= 8) {
-      Byte(static_cast<char>(bits & 0xFF));
-      bits >>= 8;
-      bitCount -= 8;
+// The application extension that makes the animation loop for ever.
+bool PutGifLoop(GifFileType* gif) {
+  constexpr GifByteType kLoopForEver[] = {1, 0, 0};  // sub-block 1: loop count 0
+  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kLoopForEver, kLoopForEver) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+// One frame: the rectangle of the picture that differs from the one before (the whole first
+// picture), unchanged pixels as the transparent index; it stays under the next frame.
+bool PutGifFrame(GifFileType* gif, const TimedPicture& frame, const Picture* previous) {
+  int left = 0, top = 0, right = vga::kWidth - 1, bottom = vga::kHeight - 1;
+  if (previous != nullptr) {
+    left = vga::kWidth;
+    top = vga::kHeight;
+    right = bottom = -1;
+    for (int y = 0; y < vga::kHeight; ++y) {
+      for (int x = 0; x < vga::kWidth; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + x;
+        if (frame.picture[at] == (*previous)[at]) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
     }
+    if (right < 0) left = right = top = bottom = 0;  // unchanged: one pixel, for the time
   }
-  void Byte(char byte) {
-    block += byte;
-    if (block.size() == 255) Flush();
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = static_cast<int>(frame.centiseconds);
+  control.TransparentColor = kGifUnchanged;
+  GifByteType extension[4];
+  const auto length = static_cast<int>(EGifGCBToExtension(&control, extension));
+  const int width = right - left + 1;
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, length, extension) != GIF_OK ||
+      EGifPutImageDesc(gif, left, top, width, bottom - top + 1, false, nullptr) != GIF_OK) {
+    return false;
   }
-  void Flush() {
-    if (block.empty()) return;
-    out += static_cast<char>(block.size());
-    out += block;
-    block.clear();
+  std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* row = frame.picture.data() + static_cast<std::size_t>(y) * vga::kWidth;
+    const std::uint8_t* before = previous == nullptr
+                                     ? nullptr
+                                     : previous->data() + static_cast<std::size_t>(y) * vga::kWidth;
+    for (int x = left; x <= right; ++x) {
+      line[static_cast<std::size_t>(x - left)] =
+          before != nullptr && before[x] == row[x] ? kGifUnchanged : row[x];
+    }
+    if (EGifPutLine(gif, line.data(), width) != GIF_OK) return false;
   }
-  void Finish() {
-    if (bitCount > 0) Byte(static_cast<char>(bits & 0xFF));
-    bits = 0;
-    bitCount = 0;
-    Flush();
-    out += '\0';  // the block terminator
-  }
+  return true;
+}
+
+// giflib's reader takes its bytes from a string.
+struct GifSource {
+  const std::string& bytes;
+  std::size_t at;
 };
 
-// The LZW image data of a run of colour indices.
-void AppendLzw(std::string& out, const std::vector<std::uint8_t>& indices) {
-  out += static_cast<char>(kGifMinCodeSize);
-  CodeWriter writer{out, {}};
-  // Dictionary: the code that continues a code with a colour, 0 for none.
-  std::vector<std::uint16_t> next(kGifMaxCodes * kGifColours, 0);
-  int codeSize = kGifMinCodeSize + 1;
-  unsigned codes = kGifEnd + 1;
-  writer.Put(kGifClear, codeSize);
-  unsigned prefix = indices.empty() ? 0 : indices[0];
-  for (std::size_t i = 1; i < indices.size(); ++i) {
-    const unsigned colour = indices[i];
-    std::uint16_t& entry = next[prefix * kGifColours + colour];
-    if (entry != 0) {
-      prefix = entry;
-      continue;
-    }
-    writer.Put(prefix, codeSize);
-    if (codes < kGifMaxCodes) {
-      if (codes == (1u << codeSize)) ++codeSize;
-      entry = static_cast<std::uint16_t>(codes++);
-    } else {
-      writer.Put(kGifClear, codeSize);
-      std::fill(next.begin(), next.end(), 0);
-      codeSize = kGifMinCodeSize + 1;
-      codes = kGifEnd + 1;
-    }
-    prefix = colour;
+int TakeGifBytes(GifFileType* gif, GifByteType* bytes, int count) {
+  auto& source = *static_cast<GifSource*>(gif->UserData);
+  const std::size_t taken =
+      std::min(static_cast<std::size_t>(count), source.bytes.size() - source.at);
+  std::memcpy(bytes, source.bytes.data() + source.at, taken);
+  source.at += taken;
+  return static_cast<int>(taken);
+}
+
+void AppendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+  out += ' ';
+}
+
+void AppendExtensions(std::string& out, const ExtensionBlock* blocks, int count) {
+  for (int i = 0; i < count; ++i) {
+    AppendNumber(out, blocks[i].Function);
+    AppendNumber(out, blocks[i].ByteCount);
+    out.append(reinterpret_cast<const char*>(blocks[i].Bytes), blocks[i].ByteCount);
   }
-  writer.Put(prefix, codeSize);
-  writer.Put(kGifEnd, codeSize);
-  writer.Finish();
 }
 
 }  // namespace
@@ -162,66 +193,48 @@ std::optional<std::vector<std::uint8_t>> DecodePngRgba(const std::string& png, s
 }
 
 std::string EncodeGif(const std::vector<TimedPicture>& frames) {
-  std::string out = "GIF89a";
-  AppendLe16(out, vga::kWidth);
-  AppendLe16(out, vga::kHeight);
-  out += static_cast<char>(0xF4);  // a global table of 32 colours, 8 bits a primary
-  out += '\0';                     // background colour index
-  out += '\0';                     // square pixels
-  for (std::uint32_t rgb : platform::kVgaPalette) {
-    out += static_cast<char>(rgb >> 16);
-    out += static_cast<char>((rgb >> 8) & 0xFF);
-    out += static_cast<char>(rgb & 0xFF);
-  }
-  out += std::string(3 * (kGifColours - platform::kVgaPalette.size()), '\0');
-  out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop for ever
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
+  if (gif == nullptr) return {};
+  bool written = PutGifScreen(gif) && PutGifLoop(gif);
   const Picture* previous = nullptr;
   for (const TimedPicture& frame : frames) {
-    // The rectangle that differs from the frame before (all of the first one).
-    int left = 0, top = 0, right = vga::kWidth - 1, bottom = vga::kHeight - 1;
-    if (previous != nullptr) {
-      left = vga::kWidth;
-      top = vga::kHeight;
-      right = bottom = -1;
-      for (int y = 0; y < vga::kHeight; ++y) {
-        for (int x = 0; x < vga::kWidth; ++x) {
-          const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + x;
-          if (frame.picture[at] == (*previous)[at]) continue;
-          left = std::min(left, x);
-          right = std::max(right, x);
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-      }
-      if (right < 0) left = right = top = bottom = 0;  // unchanged: one pixel, for the time
-    }
-    // Graphic control: the frame stays under the next; the unchanged index is transparent.
-    out += std::string("\x21\xF9\x04\x05", 4);
-    AppendLe16(out, frame.centiseconds);
-    out += static_cast<char>(kGifUnchanged);
-    out += '\0';
-    out += '\x2C';
-    AppendLe16(out, static_cast<unsigned>(left));
-    AppendLe16(out, static_cast<unsigned>(top));
-    AppendLe16(out, static_cast<unsigned>(right - left + 1));
-    AppendLe16(out, static_cast<unsigned>(bottom - top + 1));
-    out += '\0';  // no local colour table, not interlaced
-    std::vector<std::uint8_t> indices;
-    indices.reserve(static_cast<std::size_t>(right - left + 1) * (bottom - top + 1));
-    for (int y = top; y <= bottom; ++y) {
-      const std::uint8_t* row = frame.picture.data() + static_cast<std::size_t>(y) * vga::kWidth;
-      const std::uint8_t* before =
-          previous == nullptr ? nullptr
-                              : previous->data() + static_cast<std::size_t>(y) * vga::kWidth;
-      for (int x = left; x <= right; ++x) {
-        indices.push_back(before != nullptr && before[x] == row[x] ? kGifUnchanged : row[x]);
-      }
-    }
-    AppendLzw(out, indices);
+    written = written && PutGifFrame(gif, frame, previous);
     previous = &frame.picture;
   }
-  out += '\x3B';
-  return out;
+  // Closing writes the trailer and frees the writer, whatever came before.
+  const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+  return written && closed ? out : std::string();
+}
+
+std::optional<std::string> GifContents(const std::string& gif) {
+  GifSource source{gif, 0};
+  int error = 0;
+  GifFileType* file = DGifOpen(&source, TakeGifBytes, &error);
+  if (file == nullptr) return {};
+  std::optional<std::string> contents;
+  if (DGifSlurp(file) == GIF_OK && file->SColorMap != nullptr) {
+    std::string out;
+    AppendNumber(out, file->SWidth);
+    AppendNumber(out, file->SHeight);
+    const ColorMapObject& map = *file->SColorMap;
+    out.append(reinterpret_cast<const char*>(map.Colors), sizeof(GifColorType) * map.ColorCount);
+    for (int i = 0; i < file->ImageCount; ++i) {
+      const SavedImage& image = file->SavedImages[i];
+      const GifImageDesc& desc = image.ImageDesc;
+      AppendExtensions(out, image.ExtensionBlocks, image.ExtensionBlockCount);
+      for (int value : {desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace ? 1 : 0}) {
+        AppendNumber(out, value);
+      }
+      out.append(reinterpret_cast<const char*>(image.RasterBits),
+                 static_cast<std::size_t>(desc.Width) * desc.Height);
+    }
+    AppendExtensions(out, file->ExtensionBlocks, file->ExtensionBlockCount);
+    contents = std::move(out);
+  }
+  DGifCloseFile(file, &error);
+  return contents;
 }
 
 }  // namespace pictures

@@ -1,5 +1,5 @@
 // Pictures of the display for the README: still PNG pictures (through libspng) and the animated
-// GIF of the title, both from the VGA look's colour indices.
+// GIF of the title (through giflib), both from the VGA look's colour indices.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +34,9 @@ struct TimedPicture {
 // The frames as an animated GIF that loops for ever; each frame after the first is stored as the
 // rectangle that changed.
 std::string EncodeGif(const std::vector<TimedPicture>& frames);
+// What a GIF file shows, as giflib reads it, in one string: its size and colour table, then
+// each frame's extensions (delay, transparency, looping), rectangle and colour indices; none
+// when it is no GIF. Files that show the same have the same contents however they were packed.
+std::optional<std::string> GifContents(const std::string& gif);
 
 }  // namespace pictures

@@ -106,10 +106,13 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out.flush());
 }
 
-// PNG pictures are compared by their pixels (another zlib may pack them differently), the GIF
-// by its bytes (written here alone).
+// Pictures are compared by what they show: another zlib or giflib may pack them differently.
 bool SamePicture(const std::string& name, const std::string& drawn, const std::string& committed) {
-  if (name.ends_with(".gif")) return drawn == committed;
+  if (name.ends_with(".gif")) {
+    auto a = pictures::GifContents(drawn);
+    auto b = pictures::GifContents(committed);
+    return a && b && *a == *b;
+  }
   std::uint32_t width = 0, height = 0, committedWidth = 0, committedHeight = 0;
   auto a = pictures::DecodePngRgba(drawn, width, height);
   auto b = pictures::DecodePngRgba(committed, committedWidth, committedHeight);

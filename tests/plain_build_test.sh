@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The build a packager or a new user does, on a machine with only the build packages: in a mount
 # namespace of its own, every file of the test packages (GoogleTest, libvterm, tmux, and the VGA
-# look's font, zlib and libspng) and of the optional Highway is hidden under /usr by an overlay of
-# whiteouts. There a configure with the tests fails for want of GoogleTest (the hiding works),
-# and a configure without them, the build (DUMPEX with its portable kernels) and cmake --install
-# succeed; the installed programs then run. Needs root (a mount namespace and whiteouts).
+# look's font, zlib, libspng and giflib) and of the optional Highway is hidden under /usr by an
+# overlay of whiteouts. There a configure with the tests fails for want of GoogleTest (the
+# hiding works), and a configure without them, the build (DUMPEX with its portable kernels) and
+# cmake --install succeed; the installed programs then run. Needs root (a mount namespace and
+# whiteouts).
 #   tests/plain_build_test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hidden_packages=(libgtest-dev libgmock-dev googletest libvterm-dev libvterm0 tmux
-  console-setup-linux zlib1g-dev libspng-dev libhwy-dev)
+  console-setup-linux zlib1g-dev libspng-dev libgif-dev libhwy-dev)
 
 if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
   echo "plain build: skipped (hiding the test packages needs root and a mount namespace)"
@@ -38,7 +39,8 @@ unshare --mount bash -euo pipefail -c '
   hide=$1 work=$2 jobs=$3
   mount -t overlay overlay -o "lowerdir=$hide:/usr" /usr 2>/dev/null || exit 77
   for file in /usr/include/gtest/gtest.h /usr/include/vterm.h /usr/bin/tmux /usr/include/zlib.h \
-      /usr/include/spng.h /usr/share/consolefonts/Uni2-VGA16.psf.gz /usr/include/hwy/highway.h; do
+      /usr/include/spng.h /usr/include/gif_lib.h /usr/share/consolefonts/Uni2-VGA16.psf.gz \
+      /usr/include/hwy/highway.h; do
     [ ! -e "$file" ] || { echo "FAIL: $file is still there"; exit 1; }
   done
 
@@ -53,7 +55,7 @@ unshare --mount bash -euo pipefail -c '
   echo "plain build: configured without the tests"
   grep -q "^hwy_DIR:PATH=hwy_DIR-NOTFOUND" "$work/build/CMakeCache.txt" ||
     { echo "FAIL: the configure found Highway, which is hidden"; exit 1; }
-  if grep -iE "^[^#]*(gtest|gmock|vterm|zlib|spng|consolefont)" "$work/build/CMakeCache.txt"; then
+  if grep -iE "^[^#]*(gtest|gmock|vterm|zlib|spng|gif|consolefont)" "$work/build/CMakeCache.txt"; then
     echo "FAIL: the configure without the tests looked for a test package"; exit 1
   fi
   cmake --build "$work/build" -j "$jobs" >"$work/build.log" ||
