@@ -89,6 +89,8 @@ struct Session {
   int cursorShape = 0;
   bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
   bool silent = false;       // answer no query at all, as a serial line would
+  bool holdAnswers = false;  // keep the answers in heldAnswers until ReleaseAnswers (a slow link)
+  std::string heldAnswers;   // answers held back
   bool asJob = false;        // run the probe as a job of a small shell (RunAsJob)
   bool closed = false;
   std::string output;  // everything the probe wrote
@@ -185,8 +187,28 @@ struct Session {
     char answer[256];
     std::size_t length;
     while ((length = vterm_output_read(vt, answer, sizeof answer)) > 0) {
-      if (!silent) Type(std::string(answer, length));
+      Answer(std::string(answer, length));
     }
+  }
+
+  // What the terminal answers to the program's queries: typed, held back or dropped.
+  void Answer(const std::string& answers) {
+    if (silent) return;
+    if (holdAnswers)
+      heldAnswers += answers;
+    else
+      Type(answers);
+  }
+
+  // Types the answers held back, in two parts cut at `cut` as a slow link may deliver them,
+  // the second after the time a lone Esc waits for the rest of its sequence.
+  void ReleaseAnswers(std::size_t cut) {
+    Type(heldAnswers.substr(0, cut));
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    WaitFor([&] { return std::chrono::steady_clock::now() >= due; });
+    Type(heldAnswers.substr(cut));
+    heldAnswers.clear();
+    holdAnswers = false;
   }
 
   void Type(const std::string& bytes) {
@@ -208,7 +230,7 @@ struct Session {
       return false;
     }
     std::string_view chunk(buffer, static_cast<std::size_t>(got));
-    if (answerKitty && chunk.find("\x1b[?u") != std::string_view::npos) Type("\x1b[?0u");
+    if (answerKitty && chunk.find("\x1b[?u") != std::string_view::npos) Answer("\x1b[?0u");
     output.append(chunk);
     Feed(chunk);
     return true;
@@ -445,7 +467,10 @@ TEST(EndToEnd, TheSuspendKeyStopsWithTheScreenBackInEitherKeyProtocol) {
     s.answerKitty = kitty;
     s.asJob = true;
     s.Start("keys", kDefaultEnvironment);
-    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+    ASSERT_TRUE(s.WaitFor([&] {
+      return s.RowText(0).find("probe keys") != std::string::npos &&
+             (!kitty || s.output.find("\x1b[>29u") != std::string::npos);
+    }));
     s.Type(kitty ? "\x1b[122;5u" : "\x1a");  // Ctrl-Z
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(1) == "stopped"; })) << s.ScreenText();
     EXPECT_FALSE(s.altScreen);
@@ -478,8 +503,8 @@ TEST(EndToEnd, TheQuitKeyEndsAsSigquitWouldInEitherKeyProtocol) {
     s.answerKitty = kitty;
     s.Start("keys", kDefaultEnvironment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
-    if (kitty) {
-      ASSERT_NE(s.output.find("\x1b[>29u"), std::string::npos);
+    if (kitty) {  // taken once the answer is in, which may be after the first page
+      ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
     }
     s.Type(kitty ? "\x1b[97u" : "a");
     ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
@@ -598,6 +623,35 @@ TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
   EXPECT_FALSE(s.altScreen);
 }
 
+// Over a slow link the answers come long after the start (here 300 ms, where a local terminal
+// takes a few) and may come cut in two: the program draws and takes keys meanwhile, takes the
+// kitty protocol once its answer comes, and reads no byte of an answer as a key.
+TEST(EndToEnd, ASlowTerminalsAnswersAreTakenWhenTheyComeAndNeverAsKeys) {
+  Session s;
+  s.answerKitty = true;
+  s.holdAnswers = true;
+  const auto started = std::chrono::steady_clock::now();
+  s.Start("keys", kDefaultEnvironment);
+  // The page is drawn while every answer is still held back.
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+  ASSERT_EQ(s.heldAnswers.find("\x1b[?0u"), 0u) << s.heldAnswers;
+  EXPECT_EQ(s.output.find("\x1b[>29u"), std::string::npos);
+  s.Type("a");  // meanwhile keys come in the legacy forms
+  ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+  const auto due = started + std::chrono::milliseconds(300);
+  s.WaitFor([&] { return std::chrono::steady_clock::now() >= due; });
+  s.ReleaseAnswers(std::string("\x1b[?0").size());  // cut inside the kitty answer
+  ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
+  s.Type("\x1b[57413;129u");  // keypad plus with Num Lock: only the kitty protocol tells these
+  ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 2; }));
+  s.Type("\x1b[113u");
+  int status = s.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.LogLines(),
+            (std::vector<std::string>{"30 97 0", "78 43 32", "16 113 0", "exit chain"}));
+  EXPECT_FALSE(s.altScreen);
+}
+
 // The rules of the machine that every back end shares (platform_test checks the same on the
 // memory back end): a mode that is no text mode becomes mode 3, a text mode stays; page 8 is
 // page 0, and the pages without cell memory read blank.
@@ -614,21 +668,32 @@ TEST(EndToEnd, VideoModesAndPageNumbersFollowTheSharedMachine) {
                                                     "page 9 32 7", "16 113 0", "exit chain"}));
 }
 
-// A terminal that answers none of the start-up queries still gets the program, and answers
-// that come after the wait are dropped, never taken for keys.
+// A terminal that answers none of the start-up queries still gets the program and its keys;
+// answers that come after the device attributes answer, the last, are dropped, never keys.
 TEST(EndToEnd, ATerminalThatAnswersNothingStillStarts) {
-  Session s;
-  s.silent = true;
-  s.Start("keys", kDefaultEnvironment);
-  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
-  s.Type("\x1b[?62;22c\x1b[?0u");  // the answers, too late
-  s.Type("a");
-  ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
-  s.Type("q");
-  int status = s.Finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "16 113 0", "exit chain"}));
-  EXPECT_FALSE(s.altScreen);
+  const struct {
+    const char* name;
+    std::string strayAnswers;  // typed after the page is drawn
+  } cases[] = {
+      {"never an answer", ""},
+      {"a kitty answer after the device attributes", "\x1b[?62;22c\x1b[?0u"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.silent = true;
+    s.Start("keys", kDefaultEnvironment);
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
+    s.Type("a");
+    ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
+    s.Type(c.strayAnswers);
+    s.Type("q");
+    int status = s.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "16 113 0", "exit chain"}));
+    EXPECT_EQ(s.output.find("\x1b[>29u"), std::string::npos);
+    EXPECT_FALSE(s.altScreen);
+  }
 }
 
 TEST(EndToEnd, CtrlCAndSigintEndThroughTheExitChain) {

@@ -466,6 +466,16 @@ std::size_t DecodeOne(std::string_view in, bool atEnd, std::vector<KeyEvent>& ev
 
 }  // namespace
 
+bool BeginsAnswer(std::string_view input) {
+  if (input.size() < 3 || static_cast<unsigned char>(input[0]) != kEscByte || input[1] != '[') {
+    return false;
+  }
+  for (const SequenceRow& row : kSequences) {
+    if (row.leader != 0 && row.leader == input[2]) return true;
+  }
+  return false;
+}
+
 std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent>& events) {
   std::size_t used = 0;
   while (used < input.size()) {

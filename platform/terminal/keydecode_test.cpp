@@ -324,6 +324,29 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
   }
 }
 
+// The start of an answer, whole or cut off, is told from the start of a key.
+TEST(KeyDecode, AnswersAreToldFromKeysByTheirStart) {
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    bool answer;
+  } cases[] = {
+      {"a kitty answer cut after its leader", "\x1b[?", true},
+      {"a device attributes answer cut in its parameters", "\x1b[?62;2", true},
+      {"a whole answer", "\x1b[?62;22c", true},
+      {"CSI alone (Alt-[ or any key's start)", "\x1b[", false},
+      {"Esc alone", "\x1b", false},
+      {"a cursor key", "\x1b[1;5D", false},
+      {"a kitty key", "\x1b[97;5u", false},
+      {"SS3 with a question mark", "\x1bO?", false},
+      {"a question mark typed", "?", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BeginsAnswer(c.bytes), c.answer);
+  }
+}
+
 TEST(KeyDecode, IncompleteInputWaitsUnlessItHasEnded) {
   const struct {
     const char* name;

@@ -37,13 +37,13 @@ bool Started = false;                     // StartPlatform has taken the termina
 volatile sig_atomic_t TerminalTaken = 0;  // the terminal is in the program's modes now
 struct termios SavedModes {};             // the terminal's modes before the program
 struct termios RawModes {};               // the modes while the program runs
-char TakeSequence[96] = {};               // sent to take the screen (start, resume)
-std::size_t TakeLength = 0;               // its length
+volatile sig_atomic_t KittyKeys = 0;      // keys come by the kitty protocol, not modifyOtherKeys
+volatile sig_atomic_t ClearsAtEnd = 0;    // no alternate screen: the end clears the screen
 TerminalLook Look;                        // colour tier and size of the terminal
 bool MonochromeTerminal = false;          // NO_COLOR set, or fewer than 8 colours
 bool LinuxConsole = false;                // TERM=linux: shift and lock state from the console
-const char* RestoreSequence = nullptr;    // sent to put the screen back: one of the two below
-std::size_t RestoreLength = 0;            // its length
+bool AnswersPending = false;              // start-up's queries sent, their last answer not come
+std::int64_t QueriesSentMs = 0;           // when they were sent
 int WakePipe[2] = {-1, -1};               // signal handlers write here to end a wait
 int StderrCopy = -1;                      // holds standard error while the screen is taken
 int OriginalStderr = -1;                  // standard error as the program found it
@@ -61,9 +61,21 @@ bool InsertOn = false;          // toggled by each press of Ins
 volatile sig_atomic_t InterruptPending = 0;  // SIGINT came: end through the exit chain
 volatile sig_atomic_t RedrawPending = 0;     // resized or resumed: measure and redraw
 
-constexpr char kRestoreSequence[] =
-    "\x1b[<u"       // pop the kitty keyboard flags
-    "\x1b[>4m"      // modifyOtherKeys off
+// Taking the screen: the alternate screen, autowrap off, the cursor hidden, the application
+// keypad; then one of the key modes.
+constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b=";
+
+// Key modes: kitty flags 1 disambiguate, 4 shifted keys, 8 every key as a sequence (keypad and
+// lock states), 16 the text of the key; elsewhere xterm's modifyOtherKeys, level 2.
+constexpr char kKittyKeyMode[] = "\x1b[>29u";
+constexpr char kOtherKeysMode[] = "\x1b[>4;2m";
+
+// Both key modes off: the kitty flags popped (nothing happens where none were pushed), then
+// modifyOtherKeys off.
+constexpr char kKeyModesOff[] = "\x1b[<u\x1b[>4m";
+
+// Putting the screen back, after kKeyModesOff.
+constexpr char kScreenBack[] =
     "\x1b>"         // keypad back to numeric mode
     "\x1b[0m"       // default colours
     "\x1b[?2026l"   // synchronized output off
@@ -75,15 +87,18 @@ constexpr char kRestoreSequence[] =
 // Where the terminal keeps no alternate screen, the program's last picture would stay and the
 // shell go on in the middle of it: the screen is cleared instead (in the default colours, set
 // before) and the cursor left at the start of the top line.
-constexpr char kRestoreWithoutAlternateScreen[] =
-    "\x1b[<u\x1b[>4m\x1b>\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b[?1049l"
-    "\x1b[H\x1b[2J";  // cursor home, screen cleared
+constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
+
+// Start-up asks for the kitty keyboard flags, then the device attributes, which every terminal
+// answers, last.
+constexpr char kStartQueries[] = "\x1b[?u\x1b[c";
 
 constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a sequence
-// How long start-up waits for the terminal's answers. Terminals on a local pty answer within
-// 10 ms (bench/terminal_answers.sh); the rest leaves room for a network link, and a terminal
-// that answers nothing still starts without feeling slow. A late answer is dropped unread.
-constexpr int kQueryWaitMs = 150;
+// How long after the start-up queries the end still waits for their answers, which would reach
+// the shell as typed text once the program is gone. Terminals on a local pty answer within
+// 10 ms (bench/terminal_answers.sh); this leaves room for a slow network link. Only an end
+// that comes this soon after the start, before the answers, waits at all.
+constexpr int kLastAnswerWaitMs = 1000;
 constexpr int kEndOfInputExit = 1;        // exit code when standard input is gone
 constexpr int kInterruptExit = 130;       // exit code for Ctrl-C
 constexpr std::uint8_t kBlinkBit = 0x80;  // of an attribute: the cell blinks
@@ -104,16 +119,27 @@ void WriteAll(int fd, const std::string& text) {
   WriteAll(fd, text.data(), text.size());
 }
 
+template <std::size_t size>
+void WriteConstant(const char (&text)[size]) {
+  WriteAll(STDOUT_FILENO, text, size - 1);
+}
+
 void RestoreTerminal() {
   if (!TerminalTaken) return;
-  WriteAll(STDOUT_FILENO, RestoreSequence, RestoreLength);
+  WriteConstant(kKeyModesOff);
+  WriteConstant(kScreenBack);
+  if (ClearsAtEnd) WriteConstant(kClearScreen);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
   TerminalTaken = 0;
 }
 
 void TakeTerminal() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);
-  WriteAll(STDOUT_FILENO, TakeSequence, TakeLength);
+  WriteConstant(kTakeScreen);
+  if (KittyKeys)
+    WriteConstant(kKittyKeyMode);
+  else
+    WriteConstant(kOtherKeysMode);
   TerminalTaken = 1;
 }
 
@@ -241,13 +267,7 @@ void LearnTerminal(const std::string& term) {
   // GNU screen (STY set) keeps no alternate screen unless its altscreen setting is on, whatever
   // its terminal type says; tmux (TMUX set) keeps one.
   const bool gnuScreen = !GetEnvironment("STY").empty() && GetEnvironment("TMUX").empty();
-  if (alternateScreen && !LinuxConsole && !gnuScreen) {
-    RestoreSequence = kRestoreSequence;
-    RestoreLength = sizeof kRestoreSequence - 1;
-  } else {
-    RestoreSequence = kRestoreWithoutAlternateScreen;
-    RestoreLength = sizeof kRestoreWithoutAlternateScreen - 1;
-  }
+  ClearsAtEnd = !alternateScreen || LinuxConsole || gnuScreen;
   MonochromeTerminal = !GetEnvironment("NO_COLOR").empty() || colours < 8;
   Look.tier = MonochromeTerminal ? ColourTier::kMonochrome
               : direct           ? ColourTier::kTrueColour
@@ -376,24 +396,39 @@ int JobControlSignal(const Keystroke& key) {
   return 0;
 }
 
-// Decodes what input there is into Keys, waiting briefly for the rest of a cut-off sequence.
-// Returns the answers to start-up queries among it.
-std::vector<KeyEvent> DecodePending() {
+// The kitty protocol from now on, in place of modifyOtherKeys.
+void TakeKittyKeyboard() {
+  if (KittyKeys) return;
+  KittyKeys = 1;
+  WriteAll(STDOUT_FILENO, std::string(kKeyModesOff) + kKittyKeyMode);
+}
+
+// An answer to the start-up queries, whenever it comes. The device attributes answer is the
+// last: whatever answers come after it are no longer taken (and never keys).
+void TakeAnswer(const KeyEvent& answer) {
+  if (!AnswersPending) return;
+  if (answer.kind == KeyEvent::kKittyFlags) TakeKittyKeyboard();
+  if (answer.kind == KeyEvent::kDeviceAttributes) AnswersPending = false;
+}
+
+// Decodes what input there is into Keys and takes the answers among it, waiting briefly for
+// the rest of a cut-off sequence. A cut-off answer waits for its rest as long as answers are
+// still to come: cut off, its tail would read as keys.
+void DecodePending() {
   std::vector<KeyEvent> events;
   std::size_t used = DecodeInput(InputBytes, false, events);
   InputBytes.erase(0, used);
   std::int64_t deadline = NowMs() + kEscWaitMs;
-  while (!InputBytes.empty()) {
+  while (!InputBytes.empty() && !(AnswersPending && BeginsAnswer(InputBytes))) {
     std::int64_t left = deadline - NowMs();
     bool atEnd = left <= 0 || !AwaitInput(static_cast<int>(left));
     used = DecodeInput(InputBytes, atEnd, events);
     InputBytes.erase(0, used);
     if (atEnd) break;
   }
-  std::vector<KeyEvent> answers;
   for (const KeyEvent& event : events) {
     if (event.kind != KeyEvent::kKey) {
-      answers.push_back(event);
+      TakeAnswer(event);
     } else if (event.key.character == kCharCtrlC) {
       EndProgram(kInterruptExit);  // Ctrl-C
     } else if (int signal = JobControlSignal(event.key)) {
@@ -402,7 +437,6 @@ std::vector<KeyEvent> DecodePending() {
       Keys.push_back(event);
     }
   }
-  return answers;
 }
 
 // One round of waiting: handles signals, reads and decodes input.
@@ -486,18 +520,6 @@ void CaptureStderr() {
   StderrCopy = copy;
 }
 
-// Key modes: kitty flags 1 disambiguate, 4 shifted keys, 8 every key as a sequence (keypad and
-// lock states), 16 the text of the key; elsewhere xterm's modifyOtherKeys.
-constexpr char kKittyKeyMode[] = "\x1b[>29u";
-constexpr char kOtherKeysMode[] = "\x1b[>4;2m";
-
-// The screen part: alternate screen, no autowrap, cursor hidden, application keypad.
-void SetTakeSequence(const char* keyMode) {
-  std::string take = std::string("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b=") + keyMode;
-  std::memcpy(TakeSequence, take.data(), take.size());
-  TakeLength = take.size();
-}
-
 void MakeRawModes() {
   RawModes = SavedModes;
   RawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -509,20 +531,28 @@ void MakeRawModes() {
   RawModes.c_cc[VTIME] = 0;
 }
 
-// Asks whether the terminal speaks the kitty keyboard protocol; its answer comes before the
-// answer to the device attributes query, which every terminal gives.
-bool AskForKittyKeyboard() {
-  WriteAll(STDOUT_FILENO, std::string("\x1b[?u\x1b[c"));
-  bool kitty = false;
-  std::int64_t deadline = NowMs() + kQueryWaitMs;
-  for (;;) {
-    std::int64_t left = deadline - NowMs();
-    if (left <= 0) return kitty;
-    AwaitInput(static_cast<int>(left));
-    for (const KeyEvent& answer : DecodePending()) {
-      if (answer.kind == KeyEvent::kKittyFlags) kitty = true;
-      if (answer.kind == KeyEvent::kDeviceAttributes) return kitty;
-    }
+// The start-up queries go out once the screen is taken; nothing waits for their answers, which
+// the key wait takes whenever they come (the keys meanwhile come in the legacy forms).
+void AskTheTerminal() {
+  WriteConstant(kStartQueries);
+  AnswersPending = true;
+  QueriesSentMs = NowMs();
+}
+
+// At the end: answers still on their way would reach the shell as typed text, so they are
+// read and dropped, until the last or until kLastAnswerWaitMs after the queries.
+void DropLastAnswers() {
+  while (AnswersPending) {
+    const std::int64_t left = QueriesSentMs + kLastAnswerWaitMs - NowMs();
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0) return;
+    char buffer[4096];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) return;  // the end of the input: nothing more comes
+    InputBytes.append(buffer, static_cast<std::size_t>(got));
+    std::vector<KeyEvent> events;
+    InputBytes.erase(0, DecodeInput(InputBytes, false, events));
+    for (const KeyEvent& event : events) TakeAnswer(event);
   }
 }
 
@@ -550,11 +580,8 @@ void StartBackEnd() {
     ReplayStderr();
   });
   CaptureStderr();
-  SetTakeSequence("");
   TakeTerminal();
-  const char* keyMode = AskForKittyKeyboard() ? kKittyKeyMode : kOtherKeysMode;
-  SetTakeSequence(keyMode);
-  WriteAll(STDOUT_FILENO, keyMode, std::strlen(keyMode));
+  AskTheTerminal();
   MeasureTerminal();
   ShownValid = false;
   Started = true;
@@ -617,11 +644,10 @@ std::string ProgramPath() {
 [[noreturn]] void FinishProgram(int exitCode) {
   std::fflush(stdout);
   std::fflush(stderr);
-  // The end may come during start-up too (Ctrl-C or the end of input while the terminal is
-  // asked what it speaks): whatever was taken goes back.
   if (TerminalTaken) {
     MeasureTerminal();
     if (Started && !TooSmall()) Present();
+    DropLastAnswers();
     RestoreTerminal();
   }
   ReplayStderr();

@@ -67,4 +67,8 @@ struct KeyEvent {
 // modifier, key releases, F13 and up) give none.
 std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent>& events);
 
+// True when the input begins with a sequence only a terminal's answer has (a private leader
+// after CSI), cut off or whole: such bytes never start a key.
+bool BeginsAnswer(std::string_view input);
+
 }  // namespace platform::terminal
