@@ -806,6 +806,9 @@ TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
   ASSERT_EQ(openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr), 0);
   fcntl(inputMaster, F_SETFD, FD_CLOEXEC);  // only this end, so that closing it ends the input
   Session s;
+  // Answers on the probe's own terminal, which is not its input, would find no reader there,
+  // only the echo of a terminal left in its own modes, across the page.
+  s.silent = true;
   s.Start("keys", kDefaultEnvironment, 80, 25, inputSlave);
   close(inputSlave);
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
@@ -819,8 +822,8 @@ TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
 }
 
 TEST(EndToEnd, EndOfInputDuringStartUpStillRestores) {
-  // The terminal's answers go to the probe's own terminal, not to its input: start-up waits for
-  // them while its input ends.
+  // The terminal's answers go to the probe's own terminal, not to its input: the input ends
+  // while they are still awaited, and the end waits for them no longer.
   int inputMaster = -1, inputSlave = -1;
   ASSERT_EQ(openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr), 0);
   fcntl(inputMaster, F_SETFD, FD_CLOEXEC);
