@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How long terminals take to answer the start-up queries of the terminal back end (the kitty
-# keyboard query, then the device attributes query), on a local pty: by hand, never a test.
+# keyboard query, the terminal type query, then the device attributes query), on a local pty:
+# by hand, never a test.
 #   bench/terminal_answers.sh [tries]     measures tmux, GNU screen, xterm and rxvt-unicode
 #                                         (the last two on an Xvfb display of their own)
 #   bench/terminal_answers.sh --here N OUT  measures the terminal it runs in, N tries, into OUT
@@ -14,9 +15,10 @@ if [ "${1:-}" = "--here" ]; then
   times=()
   for ((i = 0; i < tries; i++)); do
     start=$EPOCHREALTIME
-    printf '\033[?u\033[c'
-    # The device attributes answer ends in 'c'; a kitty answer (ending in 'u') comes before it.
-    if ! IFS= read -r -s -d c -t 2 answer; then
+    printf '\033[?u\033[>c\033[c'
+    # The terminal type answer and then the device attributes answer end in 'c'; a kitty answer
+    # (ending in 'u') comes before them.
+    if ! IFS= read -r -s -d c -t 2 answer || ! IFS= read -r -s -d c -t 2 answer; then
       times+=("none")
       continue
     fi

@@ -90,6 +90,7 @@ struct Session {
   bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
   bool silent = false;       // answer no query at all, as a serial line would
   bool holdAnswers = false;  // keep the answers in heldAnswers until ReleaseAnswers (a slow link)
+  std::string terminalType;  // not empty: the answer to CSI > c, in place of libvterm's own
   std::string heldAnswers;   // answers held back
   bool asJob = false;        // run the probe as a job of a small shell (RunAsJob)
   bool closed = false;
@@ -192,7 +193,11 @@ struct Session {
   }
 
   // What the terminal answers to the program's queries: typed, held back or dropped.
-  void Answer(const std::string& answers) {
+  void Answer(std::string answers) {
+    const std::size_t typeAnswer = answers.find("\x1b[>");
+    if (!terminalType.empty() && typeAnswer != std::string::npos) {
+      answers.replace(typeAnswer, answers.find('c', typeAnswer) + 1 - typeAnswer, terminalType);
+    }
     if (silent) return;
     if (holdAnswers)
       heldAnswers += answers;
@@ -429,20 +434,42 @@ TEST(EndToEnd, AllCharactersInEachTier) {
   }
 }
 
+// Whether the terminal keeps an alternate screen: the multiplexer that answers the terminal type
+// query says, where one answers; elsewhere the environment and the terminal type tell.
 TEST(EndToEnd, WithoutAnAlternateScreenTheEndClearsTheScreen) {
+  const std::string kScreenAnswer = "\x1b[>83;40900;0c", kTmuxAnswer = "\x1b[>84;0;0c";
+  const std::string kStyOfScreen = "1.tty.host", kTmuxOfTmux = "/tmp/tmux-0/default,1,0";
   const struct {
     const char* name;
     std::map<std::string, std::string> environment;
+    std::string terminalType;  // empty: libvterm's own answer, which names no multiplexer
     bool alternateScreen;
   } cases[] = {
-      {"xterm", {{"TERM", "xterm-256color"}, {"STY", ""}, {"TMUX", ""}}, true},
-      {"Linux console", {{"TERM", "linux"}, {"STY", ""}, {"TMUX", ""}}, false},
-      {"GNU screen", {{"TERM", "screen"}, {"STY", "1.tty.host"}, {"TMUX", ""}}, false},
-      {"tmux", {{"TERM", "screen"}, {"STY", ""}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, true},
+      {"xterm", {{"TERM", "xterm-256color"}, {"STY", ""}, {"TMUX", ""}}, "", true},
+      {"Linux console", {{"TERM", "linux"}, {"STY", ""}, {"TMUX", ""}}, "", false},
+      {"GNU screen", {{"TERM", "screen"}, {"STY", kStyOfScreen}, {"TMUX", ""}}, "", false},
+      {"tmux", {{"TERM", "screen"}, {"STY", ""}, {"TMUX", kTmuxOfTmux}}, "", true},
+      {"GNU screen answering",
+       {{"TERM", "screen"}, {"STY", kStyOfScreen}, {"TMUX", ""}},
+       kScreenAnswer,
+       false},
+      {"GNU screen inside tmux (TMUX inherited)",
+       {{"TERM", "screen"}, {"STY", kStyOfScreen}, {"TMUX", kTmuxOfTmux}},
+       kScreenAnswer,
+       false},
+      {"tmux inside GNU screen (STY inherited)",
+       {{"TERM", "tmux-256color"}, {"STY", kStyOfScreen}, {"TMUX", kTmuxOfTmux}},
+       kTmuxAnswer,
+       true},
+      {"tmux without TMUX, inside GNU screen",
+       {{"TERM", "screen"}, {"STY", kStyOfScreen}, {"TMUX", ""}},
+       kTmuxAnswer,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
+    s.terminalType = c.terminalType;
     s.Start("chars", c.environment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe chars") != std::string::npos; }));
     s.Type("q");

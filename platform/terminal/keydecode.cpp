@@ -22,6 +22,7 @@ enum class Action : std::uint8_t {
   kKittyKey,         // CSI code[:shifted[:base]] ; mods[:event] ; text u
   kOtherKey,         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~
   kKittyReply,       // CSI ? flags u: the terminal speaks the kitty protocol
+  kTypeReply,        // CSI > type ; version ; ... c: secondary device attributes
   kAttributesReply,  // CSI ? ... c: primary device attributes
 };
 
@@ -91,6 +92,7 @@ constexpr SequenceRow kSequences[] = {
     {'[', 0, '~', 27, Action::kOtherKey, Named::kEsc, 0},
     {'[', 0, 'u', kAnyNumber, Action::kKittyKey, Named::kEsc, 0},
     {'[', '?', 'u', kAnyNumber, Action::kKittyReply, Named::kEsc, 0},
+    {'[', '>', 'c', kAnyNumber, Action::kTypeReply, Named::kEsc, 0},
     {'[', '?', 'c', kAnyNumber, Action::kAttributesReply, Named::kEsc, 0},
     // SS3: cursor keys and F1-F4 in application mode, the keypad in application mode. The
     // keypad's digit keys come so only without Num Lock (rxvt), so they are its cursor keys.
@@ -366,6 +368,12 @@ void Dispatch(char introducer, const Params& p, char final, unsigned extra,
       case Action::kKittyReply:
         events.push_back(KeyEvent{KeyEvent::kKittyFlags, {}, 0});
         return;
+      case Action::kTypeReply: {
+        KeyEvent answer{KeyEvent::kTerminalType, {}, 0};
+        answer.terminalType = ParamOr(p, 0, 0, 0);
+        events.push_back(answer);
+        return;
+      }
       case Action::kAttributesReply:
         events.push_back(KeyEvent{KeyEvent::kDeviceAttributes, {}, 0});
         return;

@@ -289,7 +289,8 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
   const struct {
     const char* name;
     std::string_view bytes;
-    int kind;  // -1: nothing at all
+    int kind;                        // -1: nothing at all
+    std::uint32_t terminalType = 0;  // of a kTerminalType answer
   } cases[] = {
       {"left Shift pressed alone", "\x1b[57441;2u", -1},
       {"Caps Lock pressed alone", "\x1b[57358;65u", -1},
@@ -301,13 +302,17 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
       {"Alt-PrtSc (SysRq)", "\x1b[57361;3u", -1},
       {"bracketed paste start", "\x1b[200~", -1},
       {"focus in", "\x1b[I", -1},
-      {"secondary device attributes", "\x1b[>1;4000;21c", -1},
       {"an intermediate byte", "\x1b[2 q", -1},
       {"an intermediate byte after a private leader", "\x1b[?2$x", -1},
       {"Linux console, not F1-F5", "\x1b[[Z", -1},
       {"huge parameter", "\x1b[99999999999999999999u", -1},
       {"kitty answer", "\x1b[?1u", KeyEvent::kKittyFlags},
       {"device attributes", "\x1b[?62;22c", KeyEvent::kDeviceAttributes},
+      {"secondary device attributes of kitty", "\x1b[>1;4000;21c", KeyEvent::kTerminalType, 1},
+      {"secondary device attributes of GNU screen", "\x1b[>83;40900;0c", KeyEvent::kTerminalType,
+       83},
+      {"secondary device attributes of tmux", "\x1b[>84;0;0c", KeyEvent::kTerminalType, 84},
+      {"secondary device attributes without a type", "\x1b[>c", KeyEvent::kTerminalType, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +323,7 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
     ASSERT_EQ(events.size(), answers + 1);
     if (answers == 1) {
       EXPECT_EQ(events[0].kind, c.kind);
+      EXPECT_EQ(events[0].terminalType, c.terminalType);
     }
     EXPECT_EQ(events.back().kind, KeyEvent::kKey);
     EXPECT_EQ(events.back().key.character, 'z');
@@ -334,6 +340,7 @@ TEST(KeyDecode, AnswersAreToldFromKeysByTheirStart) {
       {"a kitty answer cut after its leader", "\x1b[?", true},
       {"a device attributes answer cut in its parameters", "\x1b[?62;2", true},
       {"a whole answer", "\x1b[?62;22c", true},
+      {"a terminal type answer cut after its leader", "\x1b[>", true},
       {"CSI alone (Alt-[ or any key's start)", "\x1b[", false},
       {"Esc alone", "\x1b", false},
       {"a cursor key", "\x1b[1;5D", false},

@@ -89,9 +89,22 @@ constexpr char kScreenBack[] =
 // before) and the cursor left at the start of the top line.
 constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
 
-// Start-up asks for the kitty keyboard flags, then the device attributes, which every terminal
-// answers, last.
-constexpr char kStartQueries[] = "\x1b[?u\x1b[c";
+// Start-up asks three things: the kitty keyboard flags, the terminal's type (secondary device
+// attributes) and the device attributes, which every terminal answers, last.
+constexpr char kStartQueries[] = "\x1b[?u\x1b[>c\x1b[c";
+
+// The terminal types that name a multiplexer in the answer to the secondary device attributes
+// query. The innermost multiplexer answers it itself, so its word beats the environment's,
+// which an inner one inherits from an outer one (GNU screen started in tmux has TMUX set).
+struct MultiplexerRow {
+  std::uint32_t terminalType;
+  bool alternateScreen;
+};
+
+constexpr MultiplexerRow kMultiplexers[] = {
+    {83, false},  // GNU screen: none, unless its altscreen setting is on
+    {84, true},   // tmux
+};
 
 constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a sequence
 // How long after the start-up queries the end still waits for their answers, which would reach
@@ -264,8 +277,9 @@ void LearnTerminal(const std::string& term) {
   bool directName = term.size() > 7 && term.compare(term.size() - 7, 7, "-direct") == 0;
   direct = direct || colourTerm == "truecolor" || colourTerm == "24bit" || directName;
   LinuxConsole = term == "linux";
-  // GNU screen (STY set) keeps no alternate screen unless its altscreen setting is on, whatever
-  // its terminal type says; tmux (TMUX set) keeps one.
+  // The guess until the terminal names its type, and where it names no multiplexer: GNU screen
+  // (STY set) keeps no alternate screen unless its altscreen setting is on, whatever its
+  // terminal type says; tmux (TMUX set) keeps one.
   const bool gnuScreen = !GetEnvironment("STY").empty() && GetEnvironment("TMUX").empty();
   ClearsAtEnd = !alternateScreen || LinuxConsole || gnuScreen;
   MonochromeTerminal = !GetEnvironment("NO_COLOR").empty() || colours < 8;
@@ -409,6 +423,10 @@ void TakeAnswer(const KeyEvent& answer) {
   if (!AnswersPending) return;
   if (answer.kind == KeyEvent::kKittyFlags) TakeKittyKeyboard();
   if (answer.kind == KeyEvent::kDeviceAttributes) AnswersPending = false;
+  if (answer.kind != KeyEvent::kTerminalType) return;
+  for (const MultiplexerRow& row : kMultiplexers) {
+    if (row.terminalType == answer.terminalType) ClearsAtEnd = !row.alternateScreen;
+  }
 }
 
 // Decodes what input there is into Keys and takes the answers among it, waiting briefly for

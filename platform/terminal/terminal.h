@@ -52,12 +52,14 @@ struct KeyEvent {
   enum Kind : std::uint8_t {
     kKey,               // a keystroke: key and shiftFlags are set
     kKittyFlags,        // the terminal answered the kitty keyboard protocol query
+    kTerminalType,      // the terminal answered the secondary device attributes query
     kDeviceAttributes,  // the terminal answered the device attributes query
   };
   Kind kind = kKey;
   Keystroke key{};
-  std::uint8_t shiftFlags = 0;  // the shift-flags byte the key was pressed with
-  bool locksKnown = false;      // the Caps Lock and Num Lock bits are the terminal's word
+  std::uint8_t shiftFlags = 0;     // the shift-flags byte the key was pressed with
+  bool locksKnown = false;         // the Caps Lock and Num Lock bits are the terminal's word
+  std::uint32_t terminalType = 0;  // kTerminalType: the answer's first number, its type
 };
 
 // Decodes keystrokes from the front of the input and returns how many bytes were used. A

@@ -1,10 +1,14 @@
 // Smoke test of the terminal back end in tmux, a real terminal multiplexer: the probe's pages
-// as tmux shows them, keys as tmux sends them, resizing, and the way out.
+// as tmux shows them, keys as tmux sends them, resizing, and the way out; then the way out with
+// GNU screen inside tmux and tmux inside GNU screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -64,18 +68,26 @@ class TmuxSession : public ::testing::Test {
   void SetUp() override {
     if (RunCommand("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
     socket = "terminal-smoke-" + std::to_string(getpid());
-    log = ::testing::TempDir() + socket + ".log";
-    std::remove(log.c_str());
+    std::string pattern = ::testing::TempDir() + socket + "-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    log = dir + "/probe.log";
   }
   void TearDown() override {
-    if (!socket.empty()) RunCommand(Tmux("kill-server") + " 2>/dev/null");
-    std::remove(log.c_str());
+    if (socket.empty()) return;
+    RunCommand(Tmux("kill-server", kInner) + " 2>/dev/null");
+    EndScreenSessions();
+    RunCommand(Tmux("kill-server") + " 2>/dev/null");
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
-  std::string Tmux(const std::string& arguments) const {
-    return "tmux -L " + socket + " -f /dev/null " + arguments;
+  // The tmux server started here, or (kInner) the one started inside another multiplexer.
+  static constexpr bool kInner = true;
+  std::string Tmux(const std::string& arguments, bool inner = false) const {
+    return "tmux -L " + socket + (inner ? "-inner" : "") + " -f /dev/null " + arguments;
   }
-  std::string Capture(bool escapes = false) const {
-    return RunCommand(Tmux(escapes ? "capture-pane -p -e" : "capture-pane -p"));
+  std::string Capture(bool escapes = false, bool inner = false) const {
+    return RunCommand(Tmux(escapes ? "capture-pane -p -e" : "capture-pane -p", inner) +
+                      " 2>/dev/null");
   }
   std::string Show(const std::string& format) const {
     return RunCommand(Tmux("display -p '" + format + "'"));
@@ -86,7 +98,43 @@ class TmuxSession : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // Writes a shell script into the scratch folder; returns its path.
+  std::string Script(const std::string& name, const std::string& text) const {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // The lines of a script that starts GNU screen running `script`, with a session folder of its
+  // own and no settings but its start-up message off.
+  std::string GnuScreen(const std::string& script) const {
+    std::filesystem::create_directory(dir + "/screens");
+    std::filesystem::permissions(dir + "/screens", std::filesystem::perms::owner_all);
+    std::ofstream(dir + "/screenrc") << "startup_message off\n";
+    return "export SCREENDIR='" + dir + "/screens' SYSSCREENRC=/dev/null\nexec screen -c '" + dir +
+           "/screenrc' sh '" + script + "'\n";
+  }
+
+  // The probe between a line of the user's and the text that follows it, with its pane kept.
+  std::string ProbeBetweenLines() const {
+    return Script("probe.sh", "echo user screen\n'" + std::string(TERMINAL_PROBE) + "' chars '" +
+                                  log + "'\nprintf 'after the probe'\nexec sleep 600\n");
+  }
+
+  // A GNU screen session runs on in a server process of its own when its terminal goes; its
+  // socket in the session folder is named by that process's id.
+  void EndScreenSessions() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/screens", error)) {
+      const pid_t pid = std::atoi(entry.path().filename().c_str());
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      if (!WaitFor([&] { return kill(pid, 0) != 0; }, 2000)) kill(pid, SIGKILL);
+    }
+  }
+
   std::string socket;
+  std::string dir;  // scratch files of this test
   std::string log;
 };
 
@@ -132,6 +180,50 @@ TEST_F(TmuxSession, PagesKeysResizeAndTheWayOut) {
   EXPECT_TRUE(WaitFor([&] { return !LogLines().empty() && LogLines().back() == "exit chain"; }));
   EXPECT_TRUE(WaitFor([&] { return Show("#{alternate_on} #{cursor_flag}") == "0 1\n"; }))
       << Show("#{alternate_on} #{cursor_flag}");
+}
+
+// GNU screen started in tmux inherits TMUX, but it answers the terminal type query itself and
+// keeps no alternate screen: the end clears the screen and leaves the cursor at the start of
+// the top line, where the shell's next text comes.
+TEST_F(TmuxSession, GnuScreenInsideTmuxEndsOnAClearScreen) {
+  if (RunCommand("screen -v 2>/dev/null").empty()) GTEST_SKIP() << "GNU screen is not installed";
+  RunCommand(Tmux("new-session -d -x 100 -y 30 'sh " +
+                  Script("tmux.sh", GnuScreen(ProbeBetweenLines())) + "'"));
+  ASSERT_TRUE(WaitFor([&] { return Capture().find("probe chars") != std::string::npos; }))
+      << Capture();
+  RunCommand(Tmux("send-keys q"));
+  ASSERT_TRUE(WaitFor([&] { return Capture().find("after the probe") != std::string::npos; }))
+      << Capture();
+  const std::string shown = Capture();
+  std::vector<std::string> rows = Lines(shown);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(RightTrimmed(rows[0]), "after the probe") << shown;
+  std::string below;
+  for (std::size_t r = 1; r < rows.size(); r++) below += RightTrimmed(rows[r]);
+  EXPECT_EQ(below, "") << shown;
+}
+
+// tmux started in GNU screen (itself in tmux here, for a terminal of a known size) answers the
+// terminal type query before screen can: the end brings the user's screen back from tmux's
+// alternate screen, and the shell goes on below the user's line.
+TEST_F(TmuxSession, TmuxInsideGnuScreenEndsOnTheUsersScreen) {
+  if (RunCommand("screen -v 2>/dev/null").empty()) GTEST_SKIP() << "GNU screen is not installed";
+  const std::string innerTmux =
+      Script("inner.sh", "unset TMUX\nexec " +
+                             Tmux("new-session 'sh " + ProbeBetweenLines() + "'", kInner) + "\n");
+  RunCommand(
+      Tmux("new-session -d -x 100 -y 30 'sh " + Script("tmux.sh", GnuScreen(innerTmux)) + "'"));
+  auto shown = [&] { return Capture(false, kInner); };
+  ASSERT_TRUE(WaitFor([&] { return shown().find("probe chars") != std::string::npos; })) << shown();
+  RunCommand(Tmux("send-keys q", kInner));
+  ASSERT_TRUE(WaitFor([&] { return shown().find("after the probe") != std::string::npos; }))
+      << shown();
+  std::vector<std::string> rows = Lines(shown());
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(RightTrimmed(rows[0]), "user screen") << shown();
+  EXPECT_EQ(RightTrimmed(rows[1]), "after the probe") << shown();
+  EXPECT_EQ(shown().find("probe chars"), std::string::npos) << shown();
+  EXPECT_EQ(RunCommand(Tmux("display -p '#{alternate_on}'", kInner)), "0\n");
 }
 
 }  // namespace
