@@ -563,9 +563,12 @@ void DropLastAnswers() {
   while (AnswersPending) {
     const std::int64_t left = QueriesSentMs + kLastAnswerWaitMs - NowMs();
     struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0) return;
+    const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;  // a signal (a resize, say) came first
+    if (ready <= 0) return;
     char buffer[4096];
     ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;  // the end of the input: nothing more comes
     InputBytes.append(buffer, static_cast<std::size_t>(got));
     std::vector<KeyEvent> events;
