@@ -89,7 +89,7 @@ plain_testing_option() {
 build_web() {
   export NODE_PATH=/usr/share/nodejs
   cmake -S . -B build-web/host -DBUILD_TESTING=OFF -DBUILD_VGA=ON >/dev/null
-  cmake --build build-web/host -j "$jobs" --target make_vga_font make_key_summary
+  cmake --build build-web/host -j "$jobs" --target make_vga_font make_key_summary make_favicon
   emcmake cmake -S . -B build-web/wasm -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DORDTOUR_HOST_BUILD="$PWD/build-web/host" \
     -DORDTOUR_PAGE_DIR="$PWD/build-web" \
