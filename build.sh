@@ -43,6 +43,14 @@ install_missing() {  # package...
       $sudo "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null; }
 }
 
+# The npm packages of the pages' browser tests (axe-core, loaded into the pages), exactly as
+# test_support/package-lock.json pins them, into test_support/node_modules; npm is Debian's
+# where the machine has none.
+install_npm_test_packages() {
+  command -v npm >/dev/null 2>&1 || install_missing npm
+  npm ci --prefix test_support --no-audit --no-fund </dev/null >/dev/null
+}
+
 # True when clang++ links a libFuzzer target under the sanitizers the fuzz build uses.
 fuzzer_runtime_present() {
   local probe
@@ -126,6 +134,7 @@ case "${1:-build}" in
     install_missing "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
       "${web_packages[@]}" "${browser_test_packages[@]}"
     fuzzer_runtime_present || install_missing "$(clang_runtime_package)"
+    install_npm_test_packages
     tests/format_check.sh
     build_web
     configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \

@@ -4,7 +4,10 @@
 Serves the built page from a local HTTP server on a free port, hands it files through its file
 input (and one through a drop), clicks Convert and then the download link, and compares the
 downloaded file byte for byte with what the native program writes for the same names and
-options. Failures must show the native program's message and offer no download.
+options. Failures must show the native program's message and offer no download. Besides: the
+focus after Convert by keyboard, axe-core in every state of the page, and its
+Content-Security-Policy: no violation in any test, and no fetch to another origin from the page
+or from its worker.
 
 usage: browser_test.py --page BUILT_PAGE_FOLDER --dumpex NATIVE_DUMPEX [--quick]
 """
@@ -24,18 +27,28 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                                'test_support'))
+import web_checks  # noqa: E402 (found through the path above)
 
 PAGE_DIR = None      # the built page
 DUMPEX = None        # the native program
 QUICK = False        # leave out the large file
 BIG_SIZE = 40 << 20  # "a few tens of MiB"
 TIMEOUT = 300        # seconds one conversion or download may take
+INVALID_DUMP = b'41 42\r\n41 4G 43\r\n'  # read as a hex dump (its first line is), refused
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves the page; below /without-wasm/ the same page as if its module were missing."""
+    """Serves the page; below /without-wasm/ the same page as if its module were missing, below
+    /probe/ the same page with a worker that tries a fetch to another origin (probe_url) at once
+    and says what became of it as its notice."""
+    probe_url = None
 
     def do_GET(self):
         if self.path.startswith('/without-wasm/'):
@@ -43,6 +56,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
                 self.send_error(404)
                 return
             self.path = self.path[len('/without-wasm'):]
+        if self.path.startswith('/probe/'):
+            self.path = self.path[len('/probe'):]
+            if self.path == '/dumpex_worker.js':
+                with open(os.path.join(PAGE_DIR, 'dumpex_worker.js'), 'rb') as f:
+                    body = f.read() + (
+                        '\n;fetch(%r).then(() => postMessage({kind: "broken", message: '
+                        '"probe fetched"}), (error) => postMessage({kind: "broken", message: '
+                        '"probe refused: " + error}));\n' % self.probe_url).encode()
+                self.send_response(200)
+                self.send_header('Content-Type', 'text/javascript')
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
         super().do_GET()
 
     def log_message(self, *args):
@@ -73,6 +100,8 @@ class DumpexPageTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix='dumpex-page-')
         cls.downloads = os.path.join(cls.work, 'downloads')
         os.mkdir(cls.downloads)
+        cls.other = web_checks.OtherOrigin()
+        QuietHandler.probe_url = cls.other.url + '/from-worker'
         handler = functools.partial(QuietHandler, directory=PAGE_DIR)
         cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         cls.server_thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
@@ -86,6 +115,7 @@ class DumpexPageTest(unittest.TestCase):
         options.add_argument('--user-data-dir=' + os.path.join(cls.work, 'profile'))
         if os.geteuid() == 0:
             options.add_argument('--no-sandbox')
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         options.add_experimental_option('prefs', {
             'download.default_directory': cls.downloads,
             'download.prompt_for_download': False,
@@ -106,11 +136,16 @@ class DumpexPageTest(unittest.TestCase):
             cls.driver.quit()
         cls.server.shutdown()
         cls.server.server_close()
+        cls.other.close()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
+        self.driver.get_log('browser')
         self.driver.get(self.url)
         self.assertEqual(self.wait_state('idle'), 'idle')
+
+    def tearDown(self):
+        self.assertEqual(web_checks.PolicyReports(self.driver.get_log('browser')), [])
 
     # --- driving the page ---
 
@@ -304,7 +339,7 @@ class DumpexPageTest(unittest.TestCase):
     def test_failures_show_the_program_message_and_offer_no_download(self):
         good_lines = b''.join(b'%02X ' % (i % 256) * 15 + b'00\r\n' for i in range(30000))
         cases = [
-            ('invalid pair', 'bad.hex', b'41 42\r\n41 4G 43\r\n'),
+            ('invalid pair', 'bad.hex', INVALID_DUMP),
             ('single digit', 'odd.txt', b'41 4\r\n'),
             ('fault after the first blocks', 'late.hex', good_lines + b'41  42\r\n'),
         ]
@@ -341,6 +376,92 @@ class DumpexPageTest(unittest.TestCase):
                 self.assertIn(notice, self.driver.find_element(By.ID, 'chosen').text)
                 self.assertFalse(self.driver.find_element(By.ID, 'convert').is_enabled())
                 self.assertFalse(self.driver.find_element(By.ID, 'file').is_enabled())
+
+    def test_no_serious_accessibility_finding_in_any_state(self):
+        """axe-core in every state the page reaches, in the light and the dark colour scheme;
+        once a hex dump is chosen, the options only a dump takes are disabled."""
+        binary = self.write_input('DATA.BIN', bytes(range(256)))
+        dump = self.write_input('DATA.hex', b'00 01 02\r\n')
+        invalid = self.write_input('bad.hex', INVALID_DUMP)
+        dump_only = ['per-line', 'dollar', 'escaped']
+
+        def disabled():
+            return [self.driver.find_element(By.ID, name).get_attribute('disabled') is not None
+                    for name in dump_only + ['rotate']]
+
+        def no_findings(state):
+            self.assertEqual(web_checks.SeriousAxeFindings(self.driver), [], state)
+
+        try:
+            for scheme in ('light', 'dark'):
+                with self.subTest(scheme=scheme):
+                    self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
+                        'features': [{'name': 'prefers-color-scheme', 'value': scheme}]})
+                    self.driver.get(self.url)
+                    self.assertEqual(self.wait_state('idle'), 'idle')
+                    no_findings('idle')
+                    self.choose(binary)
+                    self.assertEqual(disabled(), [False] * 4)
+                    self.assertEqual(self.convert(), 'done')
+                    no_findings('after a dump')
+                    self.choose(dump)
+                    self.assertEqual(disabled(), [True, True, True, False])
+                    no_findings('a hex dump chosen')
+                    self.assertEqual(self.convert(), 'done')
+                    no_findings('after a read back')
+                    self.choose(binary)
+                    self.assertEqual(disabled(), [False] * 4)
+                    self.choose(invalid)
+                    self.assertEqual(self.convert(), 'failed')
+                    no_findings('after a failure')
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': []})
+            for path in (binary, dump, invalid):
+                shutil.rmtree(os.path.dirname(path))
+
+    def test_convert_by_keyboard_moves_the_focus_to_the_result(self):
+        cases = [  # the file (None: no file), the state, what takes the focus
+            ('no file: the usage text', None, 'failed', 'failure'),
+            ('a dump', ('key.BIN', b'\x01\x02'), 'done', 'download'),
+            ('an invalid dump', ('key.hex', INVALID_DUMP), 'failed', 'failure'),
+        ]
+        for label, given, state, focused in cases:
+            with self.subTest(case=label):
+                self.driver.get(self.url)
+                self.assertEqual(self.wait_state('idle'), 'idle')
+                path = None if given is None else self.write_input(*given)
+                try:
+                    if path is not None:
+                        self.choose(path)
+                    self.driver.execute_script('document.getElementById("convert").focus();')
+                    ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+                    self.assertEqual(self.wait_state('done', 'failed'), state)
+                finally:
+                    if path is not None:
+                        shutil.rmtree(os.path.dirname(path))
+                self.assertEqual(self.driver.execute_script('return document.activeElement.id;'),
+                                 focused)
+
+    def test_nothing_is_fetched_from_another_origin(self):
+        """The page's policy refuses a fetch to another origin from the page and from its worker
+        (a worker whose script tries one at once, under /probe/); the other origin is never
+        asked. The page's icon is its own file."""
+        self.assertEqual(self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'const icon = new Image(); icon.src = document.querySelector("link[rel=icon]").href;'
+            'icon.decode().then(() => done([icon.naturalWidth, icon.naturalHeight]),'
+            '  (error) => done(String(error)));'), [32, 32])
+        fetched = web_checks.FetchFromPage(self.driver, self.other.url + '/from-page')
+        self.assertTrue(fetched.startswith('refused'), fetched)
+        self.driver.get(self.url.replace('/dumpex.html', '/probe/dumpex.html'))
+        self.assertEqual(self.wait_state(), 'failed')
+        notice = self.driver.find_element(By.ID, 'failure').text
+        self.assertIn('probe refused', notice)
+        reports = web_checks.PolicyReports(self.driver.get_log('browser'))
+        for where in ('/from-page', '/from-worker'):
+            self.assertTrue(any(self.other.url + where in report for report in reports),
+                            'no policy report of the fetch %s: %s' % (where, reports))
+        self.assertEqual(self.other.requests, [])
 
     def test_no_file_shows_the_usage_text(self):
         self.assertEqual(self.convert(), 'failed')

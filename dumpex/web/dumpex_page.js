@@ -30,14 +30,21 @@
     download: document.getElementById('download'),
   };
 
-  // Starts a worker of the module, or gives null when the browser refuses (a page opened from a
-  // file, which may not start workers) after telling why.
+  // The worker is made from a blob of the page's own, which keeps the page's
+  // Content-Security-Policy (a worker started from its file's address would take the policy of
+  // that file's response, none): it loads the module's script by its address, and the module
+  // finds its .wasm beside that.
+  const kWorkerUrl = new URL(kWorkerScript, location.href).href;
+  const kWorkerBlob = URL.createObjectURL(new Blob([
+    'var Module = {locateFile: (name) => new URL(name, ' + JSON.stringify(kWorkerUrl) + ').href};\n' +
+    'importScripts(' + JSON.stringify(kWorkerUrl) + ');\n'], {type: 'text/javascript'}));
+
+  // Starts a worker of the module, or gives null when the browser refuses after telling why.
   function startWorker() {
     try {
-      return new Worker(kWorkerScript);
+      return new Worker(kWorkerBlob);
     } catch (e) {
-      showBrokenWorker({message: location.protocol === 'file:'
-          ? 'the page works only when a web server serves it, not opened from a file.' : e.message});
+      showBrokenWorker(e);
       return null;
     }
   }
@@ -47,8 +54,12 @@
   let downloadUrl = null;  // the object URL of the offered result
   let broken = false;      // the module could not run: the page's notice stays
 
+  // The outcome a state shows takes the focus, which would fall to the page while Convert was
+  // disabled.
   function setState(state) {
     document.body.dataset.state = state;
+    if (state === 'done') page.download.focus();
+    if (state === 'failed') page.failure.focus();
   }
 
   function sizeText(bytes) {
@@ -96,6 +107,7 @@
     const dumping = inspection !== null && inspection.direction === kBinaryToHex;
     for (const label of document.querySelectorAll('.dump-only')) {
       label.classList.toggle('off', inspection !== null && !dumping);
+      label.querySelector('input').disabled = inspection !== null && !dumping;
     }
     if (chosen === null) {
       page.chosen.textContent = 'No file chosen.';
@@ -129,8 +141,11 @@
   }
 
   // A worker that cannot start or stops short (a missing or broken module, or one out of memory)
-  // ends the page's work with a notice.
+  // ends the page's work with a notice. A page opened from a file may load no script into it.
   function showBrokenWorker(event) {
+    if (location.protocol === 'file:') {
+      event = {message: 'the page works only when a web server serves it, not opened from a file.'};
+    }
     broken = true;
     running = null;
     page.file.disabled = true;

@@ -1,6 +1,10 @@
 # Makes a web page from page.html: page.js goes into it, and the program's script either by its
-# name (SCRIPT_NAME, the file beside the page) or written into the page itself (SCRIPT_FILE).
-#   cmake -DPAGE_HTML=... -DPAGE_JS=... (-DSCRIPT_NAME=x.js | -DSCRIPT_FILE=path) -DOUT=... -P make_page.cmake
+# name (SCRIPT_NAME, the file beside the page) or written into the page itself (SCRIPT_FILE);
+# the icon is favicon.png beside the page, or FAVICON_FILE written into it as a data: address.
+# Then the page's Content-Security-Policy gets the hashes of its inline scripts and style.
+#   cmake -DPAGE_HTML=... -DPAGE_JS=... (-DSCRIPT_NAME=x.js | -DSCRIPT_FILE=path -DFAVICON_FILE=path)
+#         -DOUT=... -P make_page.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/base64.cmake)
 file(READ ${PAGE_HTML} html)
 file(READ ${PAGE_JS} page_js)
 if(SCRIPT_FILE)
@@ -10,6 +14,18 @@ if(SCRIPT_FILE)
 else()
   set(script "<script src=\"${SCRIPT_NAME}\"></script>")
 endif()
+if(FAVICON_FILE)
+  file(READ ${FAVICON_FILE} icon HEX)
+  base64(icon "${icon}")
+  set(icon "data:image/png;base64,${icon}")
+else()
+  set(icon favicon.png)
+endif()
 string(REPLACE "/* page.js */" "${page_js}" html "${html}")
 string(REPLACE "<!-- program -->" "${script}" html "${html}")
+string(REPLACE "@FAVICON@" "${icon}" html "${html}")
+csp_hashes(scripts "${html}" script)
+csp_hashes(styles "${html}" style)
+string(REPLACE "@SCRIPT_HASHES@" "${scripts}" html "${html}")
+string(REPLACE "@STYLE_HASHES@" "${styles}" html "${html}")
 file(WRITE ${OUT} "${html}")

@@ -1,13 +1,16 @@
 // The page side of the web back end: runs the program (createOrdtour, from the emscripten
 // build) in the canvas, gives it keys and sleeps, scales the canvas by whole multiples of device
-// pixels, and offers to start again when the program has ended. For touch, a tap on the display
+// pixels (or fits it to a window too small for one device pixel a canvas pixel), and offers to
+// start again when the program has ended. Tab and Shift-Tab are no keys of the tour: they move
+// the focus, as on any page. For touch, a tap on the display
 // is a key (Space) and the Esc control (shown where a pointer is coarse) is Esc; a screen
 // reader hears the display's text at every key wait from a live region; the system's reduced
 // motion setting is the program's to ask for (it then skips its animations' frames).
 //
 // The test hook, window.ordtour (read it, do not change it):
 //   state       'loading', 'running', 'waiting' (for a key), 'ended', or 'failed' (the program
-//               could not be started; the status line says why)
+//               could not be started, its script or its module not loaded; the status line
+//               says why)
 //   waits       how many key waits this run has had
 //   cells       the 4000 bytes of cells last shown (character, attribute, row-major)
 //   frames      one entry per frame shown: 'D' (a delay), 'W' (a key wait) or 'E' (the end),
@@ -65,7 +68,7 @@
   // What the keys do, as the status line says it while the display has the focus.
   function Rule() {
     return coarse.matches ? 'Tap the display to go on; Esc leaves the tour.'
-                          : 'Esc leaves the tour; any other key goes on.';
+                          : 'Esc leaves the tour; Tab moves the focus; any other key goes on.';
   }
 
   // The screen reader's region gets one paragraph per line of text.
@@ -84,19 +87,20 @@
   }
 
   // The largest whole number of device pixels per canvas pixel that fits the window, so that
-  // every canvas pixel covers the same square of device pixels and stays sharp. On a phone held
-  // upright that can leave the display too small to read (one device pixel each, 240 CSS
+  // every canvas pixel covers the same square of device pixels and stays sharp. Where not even
+  // one fits (a window narrower than 720 device pixels), the display is fitted to the room there
+  // is instead, its pixels a little uneven, rather than cut off. On a phone held upright the
+  // whole number can leave the display too small to read (one device pixel each, 240 CSS
   // pixels wide on a screen of 3 device pixels a CSS pixel): on a touch screen a display under
-  // 360 CSS pixels wide fills the page's width instead, its pixels a little uneven. (A phone's
-  // browser widens the window to show a page wider than its screen, so the width there is the
-  // page's, not the window's.)
+  // 360 CSS pixels wide is fitted as well. (A phone's browser widens the window to show a page
+  // wider than its screen, so the width there is the page's, not the window's.)
   function Fit() {
     const ratio = window.devicePixelRatio || 1;
     const room = below.getBoundingClientRect().height + 24;  // its margin, the focus ring
     const width = coarse.matches ? document.documentElement.clientWidth : window.innerWidth;
     const fits = Math.min(width * ratio / kWidth, (window.innerHeight - room) * ratio / kHeight);
-    let scale = Math.max(1, Math.floor(fits));
-    if (coarse.matches && kWidth * scale / ratio < kSmallestWidth) {
+    let scale = Math.floor(fits);
+    if (scale < 1 || coarse.matches && kWidth * scale / ratio < kSmallestWidth) {
       scale = Math.min(fits, (width - 12) * ratio / kWidth);  // the focus ring in sight
     }
     canvas.style.width = `${kWidth * scale / ratio}px`;
@@ -197,6 +201,9 @@
 
   function OnKeyDown(event) {
     if (program === null || hook.state === 'ended' || event.metaKey) return;
+    // Tab and Shift-Tab leave the display for the page's next or previous control; the tour
+    // waits for the focus to come back.
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) return;
     const key = KeyOf(event);
     if (key === kNoKey) return;
     event.preventDefault();
@@ -211,8 +218,8 @@
     if (key !== kNoKey) Give(key);
   }
 
-  // The program could not be started (its .wasm not fetched): a page opened from a file may
-  // fetch nothing, which is what the single-file page is for.
+  // The program could not be started (its script not loaded, its .wasm not fetched): a page
+  // opened from a file may fetch nothing, which is what the single-file page is for.
   function Failed(error) {
     hook.state = 'failed';
     ShowLeave();
@@ -225,6 +232,10 @@
   }
 
   function Start() {
+    if (typeof window.createOrdtour !== 'function') {
+      Failed(new Error("the tour's script did not load"));
+      return;
+    }
     keys = [];
     wake = null;
     hook.state = 'running';
@@ -250,7 +261,8 @@
   canvas.addEventListener('blur', () => {
     if (Over()) return;
     Say(coarse.matches ? 'Tap the display to go on.'
-                       : 'Click the display to go on with the keyboard.', false);
+                       : 'Click the display, or tab back to it, to go on with the keyboard.',
+        false);
   });
   canvas.addEventListener('focus', () => {
     if (!Over()) Say(Rule(), false);

@@ -12,7 +12,13 @@ after "Start again" (where a mouse click on the display is no key) left with Esc
 break; the whole tour again by taps on an emulated touch screen, and its Esc control; with
 reduced motion asked for, only the frames of the key waits and the end; the monochrome look
 with ?NO_COLOR=1; ?VEC=SAVE1's border; the single-file page opened from disk; no errors on any
-of those pages; and the page of two files opened from disk, which says that it must be served.
+of those pages (a Content-Security-Policy violation is one) and their icon; Tab and Shift-Tab
+moving the focus out of the display and back, which takes them as no key; the display fitted to
+windows too small for its whole-number scale; no serious or critical axe-core finding at the
+first key wait, mid-tour, at the end and after a failed start; a fetch to another origin
+refused on both forms of the page; the page of two files opened from disk, which says that it
+must be served, and pages whose script or module is missing, which say that the tour could not
+start.
 
   page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM
                --screen-text PROGRAM [--keep DIR]
@@ -40,15 +46,21 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                                'test_support'))
+import web_checks  # noqa: E402 (found through the path above)
+
 WIDTH, HEIGHT = 720, 400
 SCREENS = 20
 BLANK_CELLS = bytes([32, 7] * 2000)  # the display before the tour began
 MONOCHROME_COLOURS = {(0, 0, 0), (0xAA, 0xAA, 0xAA), (0xFF, 0xFF, 0xFF)}
 # One key for each wait: every kind of key goes on, Esc too at the closing prompt.
 TOUR_KEYS = [' ', Keys.ENTER, 'a', Keys.ARROW_DOWN, Keys.F1, 'Q', Keys.PAGE_DOWN, '1',
-             Keys.TAB, Keys.F12, 'z', Keys.ARROW_LEFT, Keys.HOME, '!', Keys.BACKSPACE, 'M',
+             Keys.DELETE, Keys.F12, 'z', Keys.ARROW_LEFT, Keys.HOME, '!', Keys.BACKSPACE, 'M',
              Keys.INSERT, Keys.F5, '7', Keys.ESCAPE]
 PICTURE_SCREEN = 3  # a screen without blinking cells, compared as pixels
+TAB_SCREEN = 9      # where Tab and Shift-Tab leave the display and come back
+AXE_SCREENS = (1, 10)  # the first key wait and one mid-tour, besides the end
 
 
 class Failure(Exception):
@@ -259,6 +271,116 @@ def HighDensity(page, canvas, args):
         page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
 
 
+def CheckAxe(page, when):
+    findings = web_checks.SeriousAxeFindings(page.driver)
+    Check(not findings, f'axe-core {when}: {findings}')
+
+
+def CheckIcon(page, what):
+    """The page's icon is the 32x32 picture, blue with the yellow glyph, that its link names."""
+    shown = page.driver.execute_async_script('''
+        const done = arguments[arguments.length - 1];
+        const icon = new Image();
+        icon.src = document.querySelector('link[rel="icon"]').href;
+        icon.decode().then(() => {
+          const canvas = document.createElement('canvas');
+          canvas.width = icon.naturalWidth;
+          canvas.height = icon.naturalHeight;
+          const context = canvas.getContext('2d');
+          context.drawImage(icon, 0, 0);
+          const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          const colours = new Set();
+          for (let i = 0; i < data.length; i += 4) colours.add(data.slice(i, i + 3).join(','));
+          done([canvas.width, canvas.height, [...colours].sort()]);
+        }, (error) => done(String(error)));''')
+    Check(shown == [32, 32, ['0,0,170', '255,255,85']], f'the icon of {what}: {shown}')
+
+
+def TabLeaves(page, screen):
+    """Tab moves the focus from the display to the page's next control and is no key of the
+    tour; Shift-Tab brings it back, where the tour goes on with the next key."""
+    page.Press(Keys.TAB)
+    focused = page.driver.execute_script('return document.activeElement.id;')
+    Check(focused == 'other', f'Tab at key wait {screen} moved the focus to {focused!r}')
+    Check(page.Hook('state') == 'waiting' and page.Hook('waits') == screen,
+          'Tab went on with the tour')
+    ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    focused = page.driver.execute_script('return document.activeElement.id;')
+    Check(focused == 'display', f'Shift-Tab moved the focus to {focused!r}, not the display')
+    Check(page.Hook('state') == 'waiting' and page.Hook('waits') == screen,
+          'Shift-Tab went on with the tour')
+    status = page.driver.find_element(By.ID, 'status').text
+    Check('Tab moves the focus' in status, f'the help line says {status!r}')
+
+
+def NarrowWindows(page, args):
+    """Where the whole-number scale does not fit the window, the display is fitted to it: all of
+    it in sight, its shape kept. Where one device pixel a canvas pixel fits, it stays whole."""
+    page.driver.get(f'{args.base_url}/index.html')
+    page.AwaitState('waiting', 1)
+    cases = [  # window width and height, device pixels a CSS pixel, CSS width (None: fitted)
+        (1000, 700, 1, WIDTH), (600, 700, 1, None), (719, 700, 1, None), (1000, 380, 1, None),
+        (600, 700, 2, WIDTH / 2)]
+    try:
+        for width, height, ratio, whole in cases:
+            page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': False})
+            box = page.driver.execute_script('''
+                window.dispatchEvent(new Event('resize'));
+                const box = document.getElementById('display').getBoundingClientRect();
+                return [box.left, box.top, box.right, box.bottom];''')
+            left, top, right, bottom = box
+            what = f'in a window of {width}x{height} at {ratio} device pixels a CSS pixel'
+            Check(left >= 0 and top >= 0 and right <= width and bottom <= height,
+                  f'{what} the display is cut off: {box}')
+            Check(abs((right - left) * HEIGHT - (bottom - top) * WIDTH) < WIDTH,
+                  f'{what} the display has lost its shape: {box}')
+            if whole is not None:
+                Check(right - left == whole, f'{what} the display is {right - left} wide')
+            else:
+                Check(right - left > 0.8 * min(width, height * WIDTH / HEIGHT) - 40,
+                      f'{what} the display is only {right - left} wide')
+    finally:
+        page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
+
+
+def ForeignFetchRefused(page, args, other):
+    """Both forms of the page may fetch nothing from another origin: the fetch fails, the policy
+    reports it, and the other origin is never asked."""
+    page.driver.get_log('browser')
+    for what, url in [('the page of two files', f'{args.base_url}/index.html'),
+                      ('the single-file page', 'file://' + os.path.abspath(
+                          os.path.join(args.page_dir, 'ordtour-single.html')))]:
+        page.driver.get(url)
+        page.AwaitState('waiting', 1)
+        if 'single' in url:
+            CheckIcon(page, what)
+        fetched = web_checks.FetchFromPage(page.driver, f'{other.url}/from-{len(what)}')
+        Check(fetched.startswith('refused'), f'{what} fetched from another origin: {fetched}')
+        reports = web_checks.PolicyReports(page.driver.get_log('browser'))
+        Check(any(other.url in report for report in reports),
+              f'{what}: no policy report of the refused fetch: {reports}')
+    Check(other.requests == [], f'the other origin was asked for {other.requests}')
+
+
+def BrokenStarts(page, args):
+    """A page whose script or whose module cannot be fetched says that the tour could not be
+    started, and no key starts it."""
+    for missing in ('script', 'wasm'):
+        page.driver.get(f'{args.base_url}/without-{missing}/index.html')
+        page.AwaitState('failed')
+        status = page.driver.find_element(By.ID, 'status').text
+        Check(status.startswith('The tour could not be started in this browser: '),
+              f'without its {missing} the page says {status!r}')
+        page.driver.find_element(By.ID, 'display').click()
+        page.Press(' ')
+        Check(page.Hook('state') == 'failed' and page.driver.find_element(By.ID, 'status').text
+              == status, f'without its {missing} a key changed the page')
+        if missing == 'script':
+            CheckAxe(page, 'after a failed start')
+
+
 def WholeTour(page, args, work):
     page.driver.get(f'{args.base_url}/index.html')
     for screen in range(1, SCREENS + 1):
@@ -268,6 +390,14 @@ def WholeTour(page, args, work):
         if screen == 1:
             Check(not page.driver.find_element(By.ID, 'leave').is_displayed(),
                   'the Esc control shows without a touch screen')
+            Check(page.driver.execute_script(
+                'return document.querySelector("main #display") !== null;'),
+                'the display is not in the main landmark')
+            CheckIcon(page, 'the page of two files')
+        if screen in AXE_SCREENS:
+            CheckAxe(page, f'at key wait {screen}')
+        if screen == TAB_SCREEN:
+            TabLeaves(page, screen)
         if screen == PICTURE_SCREEN:
             canvas = page.CanvasPixels()
             ComparePixels(canvas, NativePicture(args.tour_record, page.Cells(), False, work),
@@ -286,6 +416,7 @@ def WholeTour(page, args, work):
     ExpectCells(page.Cells(), BLANK_CELLS, 'the display after the end')
     Check(set(page.CanvasPixels()) == {(0, 0, 0)}, 'the canvas is not black after the end')
     Check(ReaderText(page) == 'The tour has ended.', f'at the end the reader hears {ReaderText(page)!r}')
+    CheckAxe(page, 'at the end')
     frames = page.Hook('frames')
     Check(frames[-1][0] == 'E', 'the last frame is not the end')
     shown = frames[:-1]
@@ -430,7 +561,18 @@ def TwoFilesFromDisk(page, args):
 
 
 def ServePages(directory):
+    """The built pages; below /without-script/ and /without-wasm/ the same pages as if the
+    program's script or its module were missing."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
+        def do_GET(self):
+            for missing, ending in (('script', '.js'), ('wasm', '.wasm')):
+                if self.path.startswith(f'/without-{missing}/'):
+                    if self.path.endswith(ending):
+                        self.send_error(404)
+                        return
+                    self.path = self.path[len(f'/without-{missing}'):]
+            super().do_GET()
+
         def log_message(self, *arguments):
             pass
 
@@ -473,6 +615,7 @@ def main():
     work = tempfile.mkdtemp(prefix='ordtour-page-test-')
     profile = os.path.join(work, 'profile')
     server = ServePages(args.page_dir)
+    other = web_checks.OtherOrigin()
     args.base_url = f'http://127.0.0.1:{server.server_address[1]}'
     options = webdriver.ChromeOptions()
     options.binary_location = '/usr/bin/chromium'
@@ -504,11 +647,18 @@ def main():
         print('page test: VEC=SAVE1 from the query string leaves a blue border')
         SingleFile(page, args)
         print('page test: the single-file page runs from disk')
+        NarrowWindows(page, args)
+        print('page test: the display fits windows too small for its whole-number scale')
         errors = [entry['message'] for entry in driver.get_log('browser')
-                  if entry['level'] == 'SEVERE' and 'favicon.ico' not in entry['message']]
+                  if entry['level'] == 'SEVERE']
         Check(not errors, f'errors on the pages: {errors}')
-        TwoFilesFromDisk(page, args)  # last: the browser logs the refused fetch as an error
+        # Last: the browser logs each of these refusals as an error.
+        ForeignFetchRefused(page, args, other)
+        print('page test: both forms refused a fetch from another origin')
+        TwoFilesFromDisk(page, args)
         print('page test: the page of two files from disk says it must be served')
+        BrokenStarts(page, args)
+        print('page test: without its script or its module the page says the tour could not start')
     except Failure as failure:
         print(f'page test: FAIL: {failure}')
         status = 1
@@ -524,6 +674,7 @@ def main():
         EndProcesses(profile, own)
         server.shutdown()
         server.server_close()
+        other.close()
         subprocess.run(['rm', '-rf', work], check=False)
     print(f'page test: {time.monotonic() - started:.1f} s')
     return status
