@@ -235,7 +235,13 @@ TEST_F(KeyboardTest, ShiftStateBitsLandInTheirFields) {
   };
   for (const BitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PushKey(0, 0, static_cast<std::uint8_t>(1 << c.bit));
+    ResetMemoryPlatform();
+    // Insert is the machine's, toggled by the Ins key; the other bits come with a key.
+    if (c.bit == 7) {
+      PushKey(kScanIns, 0);
+    } else {
+      PushKey(0, 0, static_cast<std::uint8_t>(1 << c.bit));
+    }
     ReadKeystroke();
     ReadShiftState();
     for (const BitCase& other : cases) {

@@ -1,6 +1,6 @@
 // The emulated PC, once for every back end: its state block and the operations on it (display
-// memory, video mode, display pages and their cursors, cursor shape, border, the console
-// attribute, the heap), and the platform's start-up.
+// memory, video mode, display pages and their cursors, cursor shape, border, the keyboard's
+// shift flags and Insert toggle, the console attribute, the heap), and the platform's start-up.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,7 +21,6 @@ std::vector<Block> Blocks;  // every heap block handed out, kept to the end of t
 constexpr std::uint8_t kPowerOnCursorStart = 6;  // the colour display's underline
 constexpr std::uint8_t kPowerOnCursorEnd = 7;
 constexpr std::size_t kPowerOnHeapBytes = std::size_t{1} << 30;
-constexpr std::uint8_t kBlinkBit = 0x80;      // of an attribute
 constexpr std::uint8_t kScanLineBits = 0x1F;  // of a cursor start or end line
 
 void BlankDisplay() {
@@ -62,6 +61,8 @@ void ResetMachineState() {
   Machine.ConsoleAttr = kBlankAttribute;
   Machine.BiosOutput = false;
   Machine.FreeHeap = kPowerOnHeapBytes;
+  Machine.KeyShiftFlags = 0;
+  Machine.InsertOn = false;
   // Blocks stay allocated: state an earlier test left in a module may still point into them.
 }
 
@@ -146,6 +147,25 @@ void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& 
 
 void SetBorderColour(std::uint8_t colour) {
   Machine.Border = colour;
+}
+
+/* === Keyboard === */
+
+Keystroke ReadKeystroke() {
+  const KeyPress press = ReadKeyPress();
+  Machine.KeyShiftFlags = press.shiftFlags & static_cast<std::uint8_t>(~kShiftFlagInsert);
+  // The Ins key proper; the keypad's Ins key typing its digit '0' leaves Insert alone.
+  if (press.key.scanCode == kScanIns && press.key.character == 0) {
+    Machine.InsertOn = !Machine.InsertOn;
+  }
+  return press.key;
+}
+
+std::uint8_t ReadShiftFlags() {
+  std::uint8_t flags = Machine.KeyShiftFlags;
+  ReadHeldShiftFlags(flags);
+  flags &= static_cast<std::uint8_t>(~kShiftFlagInsert);
+  return Machine.InsertOn ? static_cast<std::uint8_t>(flags | kShiftFlagInsert) : flags;
 }
 
 /* === Console === */

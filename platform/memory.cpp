@@ -11,7 +11,6 @@ namespace platform {
 namespace {
 
 std::deque<KeyPress> KeyQueue;                   // keystrokes not yet taken, with their flags
-std::uint8_t ShiftFlags = 0;                     // the shift-flags byte as it stands now
 std::function<void()> KeyWaitHook;               // called at every key wait; empty for none
 std::function<void()> DelayHook;                 // called at every delay; empty for none
 int Bells = 0;                                   // bells sounded since the reset
@@ -53,7 +52,6 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup) {
   Machine.CursorEndLine = setup.cursorEndLine;
   Machine.FreeHeap = setup.freeMemory;
   KeyQueue.clear();
-  ShiftFlags = 0;
   KeyWaitHook = nullptr;
   DelayHook = nullptr;
   Bells = 0;
@@ -115,7 +113,7 @@ void StartBackEnd() {
   // The machine is as ResetMemoryPlatform made it; there is no device to take.
 }
 
-Keystroke ReadKeystroke() {
+KeyPress ReadKeyPress() {
   if (KeyWaitHook) {
     std::function<void()> hook = KeyWaitHook;  // the hook may replace itself
     hook();
@@ -123,12 +121,11 @@ Keystroke ReadKeystroke() {
   if (KeyQueue.empty()) throw KeysExhausted{};
   KeyPress next = KeyQueue.front();
   KeyQueue.pop_front();
-  ShiftFlags = next.shiftFlags;
-  return next.key;
+  return next;
 }
 
-std::uint8_t ReadShiftFlags() {
-  return ShiftFlags;
+bool ReadHeldShiftFlags(std::uint8_t&) {
+  return false;  // the keys pushed carry their flags
 }
 
 void Delay(unsigned milliseconds) {

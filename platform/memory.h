@@ -43,8 +43,9 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup = {});
 
 /* === Keyboard === */
 
-// Queues one keystroke with the shift-flags byte that ReadShiftFlags reports once the
-// keystroke has been taken (flags before the first key: 0).
+// Queues one keystroke with the shift-flags byte it comes with, which ReadShiftFlags reports
+// once the keystroke has been taken (flags before the first key: 0). The Insert bit is the
+// machine's: it is toggled by Ins presses, whatever the pushed flags say.
 void PushKey(std::uint8_t scanCode, std::uint8_t character, std::uint8_t shiftFlags = 0);
 // Queues the characters of a text as the keys of a US keyboard, as AsciiKeyPress reads each
 // byte: letters, digits, punctuation (the shifted ones with left Shift held), blank, Enter for

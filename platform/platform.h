@@ -4,12 +4,13 @@
 //
 // The layer is one machine and thin back ends. The machine (machine.cpp) is the PC's state,
 // held once for every back end in the block MachineState, and the operations on it: display
-// memory, video mode, display pages and cursors, cursor shape, border, console attribute, heap.
-// A back end supplies only what differs from one place of running to another: the functions
-// of "The back-end contract" at the end of this file, and nothing else. platform_common (the
-// machine, files, the exit chain, code page 437, the US keyboard layout) is linked with one
-// back end, chosen when a program is linked: platform_terminal (a real Linux terminal) or
-// platform_memory (tests; memory.h, also the smallest example of a back end).
+// memory, video mode, display pages and cursors, cursor shape, border, the keyboard's shift
+// flags and Insert toggle, console attribute, heap. A back end supplies only what differs from
+// one place of running to another: the functions of "The back-end contract" at the end of this
+// file, and nothing else. platform_common (the machine, files, the exit chain, code page 437,
+// the US keyboard layout) is linked with one back end, chosen when a program is linked:
+// platform_terminal (a real Linux terminal), platform_web (the web page) or platform_memory
+// (tests; memory.h, also the smallest example of a back end).
 #pragma once
 
 #include <array>
@@ -24,7 +25,8 @@ namespace platform {
 
 // Brings the platform up: the back end's start (StartBackEnd), then the console layer's
 // start-up: a video mode other than the text modes 0-3 and 7 becomes mode 3, and the console
-// text attribute becomes the attribute under the cursor with bit 7 cleared. Call once, first.
+// text attribute becomes the attribute under the cursor with kBlinkBit cleared. Call once,
+// first.
 void StartPlatform();
 
 /* === Display: the video service and the cell memory === */
@@ -38,11 +40,12 @@ constexpr std::uint8_t kColourMode = 3;            // 80x25 colour text
 constexpr std::uint8_t kMonochromeMode = 7;        // 80x25 monochrome text
 constexpr std::uint8_t kBlankCharacter = ' ';      // what a blanked display holds
 constexpr std::uint8_t kBlankAttribute = 7;
+constexpr std::uint8_t kBlinkBit = 0x80;         // of an attribute: the cell blinks
 constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the cursor's start line: no cursor
 
 // How a back end shows the display's colours and blinking: the VGA palette, PC colour order
-// 0-15, as 0xRRGGBB; cells whose attribute has bit 7 set show their glyph for one half period
-// and not for the next (2 Hz).
+// 0-15, as 0xRRGGBB; cells whose attribute has kBlinkBit set show their glyph for one half
+// period and not for the next (2 Hz).
 extern const std::array<std::uint32_t, 16> kVgaPalette;
 constexpr int kBlinkHalfPeriodMs = 250;
 
@@ -78,12 +81,21 @@ void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& 
 // Border (overscan) colour, 0-15 meaningful.
 void SetBorderColour(std::uint8_t colour);
 
-/* === Keyboard (ReadKeystroke and ReadShiftFlags are in the back-end contract) === */
+/* === Keyboard === */
 
 struct Keystroke {
   std::uint8_t scanCode;   // PC scan code as the BIOS reports it
   std::uint8_t character;  // 0 for keys without a character
 };
+
+// Waits until a keystroke is available and takes it from the keyboard buffer (the back end's
+// ReadKeyPress), the display shown all the while. An Ins press (scan code kScanIns, character
+// 0) toggles the Insert bit of the shift flags, as the BIOS does.
+Keystroke ReadKeystroke();
+// The shift-flags byte (the kShiftFlag bits): the flags the last keystroke taken came with, or
+// the keys held now where the back end can tell (ReadHeldShiftFlags), and the Insert bit the
+// machine keeps.
+std::uint8_t ReadShiftFlags();
 
 // The bits of the shift-flags byte (ReadShiftFlags).
 constexpr std::uint8_t kShiftFlagInsert = 0x80;
@@ -302,13 +314,16 @@ struct MachineState {
   std::uint8_t ConsoleAttr;                   // the console layer's text attribute
   bool BiosOutput;                            // console text goes through the BIOS
   std::size_t FreeHeap;                       // the heap's largest free block, in bytes
+  std::uint8_t KeyShiftFlags;                 // the last key press's shift flags, Insert clear
+  bool InsertOn;                              // the Insert state, toggled by each Ins press
 };
 extern MachineState Machine;
 
 // Puts the machine to its power-on state: a blank display (space, attribute 7) in mode 3,
 // page 0 active, every cursor at 0,0 in the shape of scan lines 6-7, border 0, console
-// attribute 7, console output not through the BIOS, 1 GiB of free heap. Blocks handed out
-// earlier stay allocated, so that state a test left in a module never points at freed memory.
+// attribute 7, console output not through the BIOS, 1 GiB of free heap, no shift flags and
+// Insert off. Blocks handed out earlier stay allocated, so that state a test left in a module
+// never points at freed memory.
 void ResetMachineState();
 // The cursor as a display draws it: shown unless its start line has kCursorHiddenBit set
 // (where it stands is the back end's to judge); tall (a block) when its end line lies more
@@ -318,11 +333,21 @@ bool CursorShapeTall();
 
 /* === The back-end contract === */
 
-// A back end is a library that defines exactly these functions, and nothing else of this
-// file. Its one duty beyond them: whatever Machine holds is what the user sees whenever the
-// program waits (ReadKeystroke, Delay) and when it ends (FinishProgram); the display is kept
-// shown while the program waits (cells whose attribute has bit 7 set blink at 2 Hz there).
-// platform_memory (memory.cpp) is the smallest example; platform_terminal the real one.
+// A back end is a library, linked with platform_common, that defines exactly these functions
+// and nothing else of this file: the machine (machine.cpp), the exit chain and the files are
+// shared. Its one duty beyond them: whatever Machine holds is what the user sees whenever the
+// program waits (ReadKeyPress, Delay) and when it ends (FinishProgram); the display is kept
+// shown while the program waits (cells whose attribute has kBlinkBit set blink at 2 Hz
+// there). A back end keeps no state of the PC's own (the machine keeps it, the keyboard's
+// Insert toggle and last shift flags included) and no rule of it: it hands over what its
+// device gives. platform_memory (memory.h, memory.cpp) is the smallest example,
+// platform_terminal the real one.
+//
+// The file functions (=== Files ===) are a second seam, chosen in platform/CMakeLists.txt:
+// platform_common has them over POSIX descriptors (posix_files.cpp), for every program that
+// runs on Linux, whatever its back end; only the web page's program, which has no file system,
+// takes them from the files built into it instead (web/files.cpp). A new back end on Linux
+// defines none of them.
 
 // Takes the device the program runs on and gives the machine its starting state: it calls
 // ResetMachineState, then sets what the device decides (VideoMode 7 for a display without
@@ -331,11 +356,17 @@ bool CursorShapeTall();
 // machine its state in ResetMemoryPlatform, which a test calls before StartPlatform.)
 void StartBackEnd();
 
-// Waits until a keystroke is available and takes it from the keyboard buffer, the display
-// shown all the while.
-Keystroke ReadKeystroke();
-// The shift-flags byte (the kShiftFlag bits) as it stands after the last keystroke taken.
-std::uint8_t ReadShiftFlags();
+// Waits until a key press is available and takes it from the keyboard buffer, the display
+// shown all the while: the keystroke and the shift flags it came with as the device tells them
+// (the Insert bit there is ignored; ReadKeystroke does the rest). When input has ended, so that
+// no key press can ever come, it does not return: it ends the program with EndProgram (the
+// terminal with exit code 1) or, on the memory back end, throws KeysExhausted. A back end whose
+// keys cannot end (the web page's) simply waits.
+KeyPress ReadKeyPress();
+// The shift and lock keys as they are held now, for a device that can tell at any moment (the
+// Linux console): sets flags and returns true. False leaves flags alone: the last key press's
+// flags stand (every back end but the terminal on the Linux console).
+bool ReadHeldShiftFlags(std::uint8_t& flags);
 
 // Waits the given number of milliseconds, the display shown all the while (Delay(0) shows it).
 void Delay(unsigned milliseconds);

@@ -345,6 +345,38 @@ TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
   EXPECT_EQ(waits, 3);
 }
 
+// The Insert bit is the machine's own: each Ins press (scan code 82, no character) toggles it
+// and it stays through other keys, as on the PC; the keypad's 0 under Num Lock (82, '0') is no
+// Ins press, and an Insert bit that comes with a key is not the machine's.
+TEST(MemoryKeyboardTest, InsTogglesTheInsertBitAsOnThePc) {
+  ResetMemoryPlatform();
+  struct Step {
+    const char* name;
+    Keystroke key;
+    std::uint8_t pushedFlags;
+    std::uint8_t flagsAfter;
+  };
+  const Step steps[] = {
+      {"Ins turns it on", {kScanIns, 0}, 0x00, 0x80},
+      {"a letter with Shift keeps it", {30, 'A'}, 0x02, 0x82},
+      {"the keypad's 0 keeps it", {kScanIns, '0'}, 0x20, 0xA0},
+      {"Ins with Shift held turns it off", {kScanIns, 0}, 0x02, 0x02},
+      {"a pushed Insert bit does not count", {30, 'a'}, 0x80, 0x00},
+      {"Ins turns it on again", {kScanIns, 0}, 0x00, 0x80},
+  };
+  EXPECT_EQ(ReadShiftFlags(), 0);  // off at power-on
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    PushKey(step.key.scanCode, step.key.character, step.pushedFlags);
+    Keystroke got = ReadKeystroke();
+    EXPECT_EQ(got.scanCode, step.key.scanCode);
+    EXPECT_EQ(got.character, step.key.character);
+    EXPECT_EQ(ReadShiftFlags(), step.flagsAfter);
+  }
+  ResetMemoryPlatform();
+  EXPECT_EQ(ReadShiftFlags(), 0);  // a fresh machine has it off
+}
+
 TEST(MemoryKeyboardTest, PushKeysUsesUsScanCodes) {
   ResetMemoryPlatform();
   PushKeys("aA1!\\/ \r\n\b\t\x1b\x01\x1c\xE9");

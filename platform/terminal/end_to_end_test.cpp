@@ -364,7 +364,7 @@ std::vector<std::string> Differences(const Session& s, const Display& d, ColourT
       char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
       const bool hidden = tier == ColourTier::kMonochrome && (a & 0x77) == 0;
       char32_t glyph = hidden ? U' ' : GlyphOf(c);
-      bool glyphOk = shown == glyph || ((a & 0x80) && shown == U' ');
+      bool glyphOk = shown == glyph || ((a & platform::kBlinkBit) && shown == U' ');
       bool lookOk;
       if (tier == ColourTier::kMonochrome) {
         const bool reverse = (a & 0x77) == 0x70;

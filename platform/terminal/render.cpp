@@ -59,7 +59,7 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool blinkVisibl
     look.pen.foreground = static_cast<std::int8_t>(attribute & 0x0F);
     look.pen.background = static_cast<std::int8_t>((attribute >> 4) & 0x07);
   }
-  bool blinkedOff = (attribute & 0x80) != 0 && !blinkVisible;
+  bool blinkedOff = (attribute & kBlinkBit) != 0 && !blinkVisible;
   look.glyph = hidden || blinkedOff ? U' ' : GlyphOf(character);
   return look;
 }
@@ -248,7 +248,7 @@ void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous, 
       const bool sameBytes = next.cells[cell] == previous.cells[cell] &&
                              next.cells[cell + 1] == previous.cells[cell + 1];
       const bool blinkChanged =
-          (next.cells[cell + 1] & 0x80) && next.blinkVisible != previous.blinkVisible;
+          (next.cells[cell + 1] & kBlinkBit) && next.blinkVisible != previous.blinkVisible;
       if (sameBytes && !blinkChanged) continue;
       CellLook wanted = CellLookOf(next, index, tier);
       if (wanted == CellLookOf(previous, index, tier)) continue;

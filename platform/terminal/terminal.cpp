@@ -53,10 +53,8 @@ std::uint8_t ShownMode = 0;  // the video mode Shown was drawn in
 bool ShownValid = false;     // false: the terminal's contents are unknown
 bool NoticeShown = false;    // the too-small notice is on the terminal
 
-std::string InputBytes;         // input read but not yet decoded
-std::deque<KeyEvent> Keys;      // keystrokes decoded but not yet taken
-std::uint8_t LastKeyFlags = 0;  // shift-flags byte of the last key taken
-bool InsertOn = false;          // toggled by each press of Ins
+std::string InputBytes;     // input read but not yet decoded
+std::deque<KeyEvent> Keys;  // keystrokes decoded but not yet taken
 
 volatile sig_atomic_t InterruptPending = 0;  // SIGINT came: end through the exit chain
 volatile sig_atomic_t RedrawPending = 0;     // resized or resumed: measure and redraw
@@ -112,9 +110,8 @@ constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a s
 // 10 ms (bench/terminal_answers.sh); this leaves room for a slow network link. Only an end
 // that comes this soon after the start, before the answers, waits at all.
 constexpr int kLastAnswerWaitMs = 1000;
-constexpr int kEndOfInputExit = 1;        // exit code when standard input is gone
-constexpr int kInterruptExit = 130;       // exit code for Ctrl-C
-constexpr std::uint8_t kBlinkBit = 0x80;  // of an attribute: the cell blinks
+constexpr int kEndOfInputExit = 1;   // exit code when standard input is gone
+constexpr int kInterruptExit = 130;  // exit code for Ctrl-C
 
 /* === Low-level I/O (these are safe in signal handlers) === */
 
@@ -610,20 +607,15 @@ void StartBackEnd() {
 
 /* === Keyboard === */
 
-Keystroke ReadKeystroke() {
+KeyPress ReadKeyPress() {
   WaitUntil(-1, true);
   KeyEvent event = Keys.front();
   Keys.pop_front();
-  LastKeyFlags = event.shiftFlags;
-  if (event.key.scanCode == kScanIns && event.key.character == 0) InsertOn = !InsertOn;
-  return event.key;
+  return {event.key, event.shiftFlags};
 }
 
-std::uint8_t ReadShiftFlags() {
-  std::uint8_t flags = LastKeyFlags;
-  if (LinuxConsole) ConsoleShiftFlags(flags);
-  flags &= static_cast<std::uint8_t>(~kShiftFlagInsert);
-  return InsertOn ? static_cast<std::uint8_t>(flags | kShiftFlagInsert) : flags;
+bool ReadHeldShiftFlags(std::uint8_t& flags) {
+  return LinuxConsole && ConsoleShiftFlags(flags);
 }
 
 /* === The bell and delays === */

@@ -32,7 +32,7 @@ CellColours ColourCell(std::uint8_t attribute, bool blinkVisible) {
   CellColours cell{static_cast<std::uint8_t>(attribute & 0x0F),
                    static_cast<std::uint8_t>((attribute >> 4) & 0x07), 0};
   cell.cursor = cell.foreground;
-  if ((attribute & 0x80) != 0 && !blinkVisible) cell.foreground = cell.background;
+  if ((attribute & kBlinkBit) != 0 && !blinkVisible) cell.foreground = cell.background;
   return cell;
 }
 
@@ -49,7 +49,7 @@ CellColours MonochromeCell(std::uint8_t attribute, bool blinkVisible) {
     cell.cursor = cell.foreground;
     cell.underline = (attribute & 0x07) == 0x01;
   }
-  if ((attribute & 0x80) != 0 && !blinkVisible) {
+  if ((attribute & kBlinkBit) != 0 && !blinkVisible) {
     cell.foreground = cell.background;
     cell.underline = false;
   }
@@ -59,7 +59,7 @@ CellColours MonochromeCell(std::uint8_t attribute, bool blinkVisible) {
 }  // namespace
 
 bool CursorLines(std::uint8_t start, std::uint8_t end, int& first, int& last) {
-  if ((start & 0x20) != 0) return false;
+  if ((start & kCursorHiddenBit) != 0) return false;
   first = start & 0x1F;
   last = end & 0x1F;
   if (last < 8) {

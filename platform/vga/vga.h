@@ -41,7 +41,7 @@ struct Screen {
   bool cursorVisible = true;      // the half period in which the cursor shows
   std::uint8_t cursorColumn = 0;  // 0-based; off the 80x25 display shows no cursor
   std::uint8_t cursorRow = 0;
-  std::uint8_t cursorStart = 0x20;  // cursor shape as the BIOS takes it; bit 5 hides it
+  std::uint8_t cursorStart = kCursorHiddenBit;  // cursor shape as the BIOS takes it
   std::uint8_t cursorEnd = 0;
 };
 

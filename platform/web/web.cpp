@@ -22,8 +22,6 @@ namespace {
 namespace vga = platform::vga;
 
 bool Monochrome = false;              // NO_COLOR: the monochrome look whatever the video mode
-std::uint8_t LastKeyFlags = 0;        // shift-flags byte of the last key taken
-bool InsertOn = false;                // toggled by each press of Ins
 vga::Screen Shown;                    // the picture last drawn
 std::uint8_t Pixels[vga::kPixels];    // that picture as colour indices
 std::uint8_t Rgba[vga::kPixels * 4];  // and as the canvas's RGBA pixels
@@ -86,7 +84,7 @@ int MsToPhaseChange(double nowMs) {
       CursorShapeShown() && Shown.cursorColumn < kScreenCols && Shown.cursorRow < kScreenRows;
   bool blinks = false;
   for (std::size_t i = 1; i < kScreenBytes && !blinks; i += 2)
-    blinks = (Shown.cells[i] & 0x80) != 0;
+    blinks = (Shown.cells[i] & kBlinkBit) != 0;
   if (!blinks && !cursorOn) return kWaitForever;
   const int period = cursorOn ? vga::kCursorHalfPeriodMs : kBlinkHalfPeriodMs;
   return period - static_cast<int>(static_cast<long long>(nowMs) % period);
@@ -137,19 +135,16 @@ void StartBackEnd() {
   if (Monochrome) Machine.VideoMode = kMonochromeMode;
 }
 
-Keystroke ReadKeystroke() {
+KeyPress ReadKeyPress() {
   PageRead(web::ScreenText(Machine.Cells).c_str());
   Present(kKeyWaitFrame);
   const int key = WaitShowing(-1, true);
-  LastKeyFlags = static_cast<std::uint8_t>(key);
-  const Keystroke stroke{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8)};
-  if (stroke.scanCode == kScanIns && stroke.character == 0) InsertOn = !InsertOn;
-  return stroke;
+  return {{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8)},
+          static_cast<std::uint8_t>(key)};
 }
 
-std::uint8_t ReadShiftFlags() {
-  return static_cast<std::uint8_t>((LastKeyFlags & ~kShiftFlagInsert) |
-                                   (InsertOn ? kShiftFlagInsert : 0));
+bool ReadHeldShiftFlags(std::uint8_t&) {
+  return false;  // a page learns the modifiers only with a key
 }
 
 // Under reduced motion a delay neither shows the display nor waits: an animation's frames pass
