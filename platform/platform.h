@@ -237,6 +237,13 @@ constexpr bool IsUpper(char32_t c) {
   return c >= 'A' && c <= 'Z';
 }
 
+// The text of the 80x25 cells (character, attribute, row-major) as UTF-8, for a screen reader
+// or a braille display: one line per row that has any, each code page 437 character as its
+// Unicode glyph, frame, shade and block characters (and the backdrop's dot, F9h) left out;
+// every run of blanks and left-out characters between two characters kept is one space, none
+// at either end of a line. The lines are joined by '\n', with none after the last.
+std::string ScreenText(const unsigned char* cells);
+
 // Hex digits, in upper case (index 0-15).
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 // The value of a hex digit of either case; -1 for any other character.

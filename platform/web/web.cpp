@@ -136,7 +136,7 @@ void StartBackEnd() {
 }
 
 KeyPress ReadKeyPress() {
-  PageRead(web::ScreenText(Machine.Cells).c_str());
+  PageRead(ScreenText(Machine.Cells).c_str());
   Present(kKeyWaitFrame);
   const int key = WaitShowing(-1, true);
   return {{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8)},

@@ -1,12 +1,13 @@
 // Prints the text of a screen image file (its first 4000 bytes: the 80x25 cells) as the web
-// page gives it to a screen reader; the page's test compares the page with it.
+// page gives it to a screen reader and the plain-text tour writes it; their tests compare with
+// it.
 //   print_screen_text FILE
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
-#include "platform/web/web.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
     std::cerr << "print_screen_text: " << argv[1] << " holds no 80x25 screen\n";
     return 1;
   }
-  std::cout << platform::web::ScreenText(cells.data()) << '\n';
+  std::cout << platform::ScreenText(cells.data()) << '\n';
   return 0;
 }

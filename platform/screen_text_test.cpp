@@ -5,11 +5,11 @@
 #include <array>
 #include <string>
 
-#include "platform/web/web.h"
+#include "platform/platform.h"
 
 namespace {
 
-using platform::web::ScreenText;
+using platform::ScreenText;
 
 // A blank display (space, attribute 7) with the given characters written from a row's start;
 // attribute bytes that would read as letters show that only characters count.

@@ -1,8 +1,8 @@
-// The display's text as a screen reader reads it: what a visitor who cannot see the canvas is
-// given at every key wait.
-#include "platform/web/web.h"
+// The display's text as a screen reader reads it: what a user who cannot see the display is
+// given at every key wait, on the web page and in the terminal's plain text.
+#include "platform/platform.h"
 
-namespace platform::web {
+namespace platform {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string ScreenText(const unsigned char* cells) {
   return text;
 }
 
-}  // namespace platform::web
+}  // namespace platform
