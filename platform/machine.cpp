@@ -76,8 +76,8 @@ bool CursorShapeTall() {
 
 /* === Start-up === */
 
-void StartPlatform() {
-  StartBackEnd();
+void StartPlatform(Showing showing) {
+  StartBackEnd(showing);
   if (!IsTextMode(Machine.VideoMode)) SetVideoMode(kColourMode);
   std::uint8_t character = 0;
   std::uint8_t attribute = 0;

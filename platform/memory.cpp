@@ -109,8 +109,9 @@ void SetFreeMemory(std::size_t bytes) {
 
 /* === The back-end contract === */
 
-void StartBackEnd() {
-  // The machine is as ResetMemoryPlatform made it; there is no device to take.
+void StartBackEnd(Showing) {
+  // The machine is as ResetMemoryPlatform made it; there is no device to take, and nothing to
+  // show either way.
 }
 
 KeyPress ReadKeyPress() {

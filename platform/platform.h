@@ -23,11 +23,24 @@ namespace platform {
 
 /* === Start-up === */
 
+// How the display reaches the user.
+enum class Showing : std::uint8_t {
+  // As a screen: the terminal's cells, the page's canvas.
+  kScreen,
+  // As plain text, for a screen reader, a braille display or a dumb terminal: at every key
+  // wait the display's text (ScreenText) and a prompt line on standard output, and one line of
+  // standard input is the key press; delays show nothing and do not wait. No terminal needed.
+  kText,
+};
+// The command-line option of a program that offers Showing::kText; the terminal back end's
+// refusals point to it.
+constexpr char kTextOption[] = "--text";
+
 // Brings the platform up: the back end's start (StartBackEnd), then the console layer's
 // start-up: a video mode other than the text modes 0-3 and 7 becomes mode 3, and the console
 // text attribute becomes the attribute under the cursor with kBlinkBit cleared. Call once,
 // first.
-void StartPlatform();
+void StartPlatform(Showing showing = Showing::kScreen);
 
 /* === Display: the video service and the cell memory === */
 
@@ -360,15 +373,17 @@ bool CursorShapeTall();
 // ResetMachineState, then sets what the device decides (VideoMode 7 for a display without
 // colour; FreeHeap for a heap of another size). Ends the program with a message when the
 // device cannot be used. StartPlatform calls it first, once. (The memory back end gives the
-// machine its state in ResetMemoryPlatform, which a test calls before StartPlatform.)
-void StartBackEnd();
+// machine its state in ResetMemoryPlatform, which a test calls before StartPlatform.) Showing
+// is the program's choice: the terminal back end has both ways; the others show their display
+// as they always do (the web page gives its screen reader the display's text anyway).
+void StartBackEnd(Showing showing);
 
 // Waits until a key press is available and takes it from the keyboard buffer, the display
 // shown all the while: the keystroke and the shift flags it came with as the device tells them
 // (the Insert bit there is ignored; ReadKeystroke does the rest). When input has ended, so that
 // no key press can ever come, it does not return: it ends the program with EndProgram (the
-// terminal with exit code 1) or, on the memory back end, throws KeysExhausted. A back end whose
-// keys cannot end (the web page's) simply waits.
+// terminal with exit code 1, its plain text with 0, a way out there) or, on the memory back
+// end, throws KeysExhausted. A back end whose keys cannot end (the web page's) simply waits.
 KeyPress ReadKeyPress();
 // The shift and lock keys as they are held now, for a device that can tell at any moment (the
 // Linux console): sets flags and returns true. False leaves flags alone: the last key press's

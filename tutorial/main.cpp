@@ -1,8 +1,9 @@
 // ordtour: the animated, paged introduction to the sort program ORD.
 //
-// With no arguments it runs the tour. --help and --version answer without a terminal; any
-// other argument is a usage error (exit code 2, the usage on standard error). ORDTOUR_VERSION
-// comes from the build (the project's version).
+// With no arguments it runs the tour in the terminal; --text (-t) runs it as plain text, with
+// no terminal. --help and --version answer without a terminal; any other argument is a usage
+// error (exit code 2, the usage on standard error). ORDTOUR_VERSION comes from the build (the
+// project's version).
 #include <cstdio>
 #include <string_view>
 
@@ -17,10 +18,18 @@ constexpr int kUsageError = 2;  // exit code of a wrong command line
 constexpr int kWriteError = 1;  // exit code when the answer cannot be written
 
 constexpr const char* kUsage =
-    "Usage: ordtour [--help | --version]\n"
+    "Usage: ordtour [--text | --help | --version]\n"
     "\n"
     "An animated tour of the text file sort program ORD: twenty 80x25 colour screens,\n"
     "full-screen in a terminal of at least 80x25.\n"
+    "\n"
+    "Options:\n"
+    "  -t, --text     the tour as plain text, for a screen reader, a braille display or a\n"
+    "                 dumb terminal; needs no terminal. Each screen's text, then a prompt:\n"
+    "                 a line of input goes on, q or Esc (then Enter) leaves, and so does\n"
+    "                 the end of input (exit status 0)\n"
+    "  -h, --help     this usage\n"
+    "  -V, --version  the version\n"
     "\n"
     "Keys:\n"
     "  any key but Esc   the next screen\n"
@@ -38,7 +47,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status:\n"
     "  0    the tour ended (either way out), or --help or --version\n"
-    "  1    no usable terminal\n"
+    "  1    no usable terminal (--text needs none)\n"
     "  2    a wrong command line\n"
     "  100  a screen image file could not be read\n"
     "  130  ended by Ctrl-C\n"
@@ -48,11 +57,17 @@ constexpr const char* kUsage =
 
 enum class Request { kTour, kHelp, kVersion, kWrong };
 
-// What the command line asks for; every argument must be known, the first one decides.
-Request ReadCommandLine(int argc, char** argv, std::string_view& wrong) {
+// What the command line asks for, and how the tour is shown; every argument must be known, the
+// first of --help and --version decides.
+Request ReadCommandLine(int argc, char** argv, platform::Showing& showing,
+                        std::string_view& wrong) {
   Request request = Request::kTour;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+    if (argument == platform::kTextOption || argument == "-t") {
+      showing = platform::Showing::kText;
+      continue;
+    }
     Request asked = Request::kWrong;
     if (argument == "--help" || argument == "-h") asked = Request::kHelp;
     if (argument == "--version" || argument == "-V") asked = Request::kVersion;
@@ -75,8 +90,9 @@ int FinishAnswer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::Showing showing = platform::Showing::kScreen;
   std::string_view wrong;
-  switch (ReadCommandLine(argc, argv, wrong)) {
+  switch (ReadCommandLine(argc, argv, showing, wrong)) {
     case Request::kHelp:
       std::fputs(kUsage, stdout);
       return FinishAnswer();
@@ -91,7 +107,7 @@ int main(int argc, char** argv) {
     case Request::kTour:
       break;
   }
-  platform::StartPlatform();
+  platform::StartPlatform(showing);
   keyboard::StartKeyboard();
   screen::InitScreenLibrary();
   tutorial::RunTour();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # ordtour's command line, run with no terminal at all (standard input from /dev/null, output to
 # files): --help and --version answer and exit 0, a wrong argument gives the usage on standard
-# error and exit code 2, and no arguments still refuses to start without a terminal.
+# error and exit code 2, and no arguments still refuses to start without a terminal, pointing
+# to --text (text_tour_test.sh runs that).
 #   options_test.sh PATH-TO-ORDTOUR VERSION
 set -eu
 ordtour=$1
@@ -17,7 +18,7 @@ run() {
   "$ordtour" "$@" </dev/null >"$work/out" 2>"$work/err" || code=$?
 }
 
-for help in --help -h "--help --version" "-h --bogus-is-still-wrong"; do
+for help in --help -h "--help --version" "--text --help" "-h --bogus-is-still-wrong"; do
   # shellcheck disable=SC2086 # the row is a list of arguments
   run $help
   case $help in
@@ -29,12 +30,13 @@ for help in --help -h "--help --version" "-h --bogus-is-still-wrong"; do
   [ "$code" = 0 ] || fail "$help: exit code $code"
   [ ! -s "$work/err" ] || fail "$help: wrote to standard error: $(cat "$work/err")"
   head -n 1 "$work/out" | grep -q '^Usage: ordtour' || fail "$help: no usage line first"
-  for text in Esc Ctrl-C SCRN VEC NO_COLOR TAVO.065 "Exit status" "  2 " "  130 " "ordtour(1)"; do
+  for text in Esc Ctrl-C --text SCRN VEC NO_COLOR TAVO.065 "Exit status" "  2 " "  130 " \
+    "ordtour(1)"; do
     grep -qF -- "$text" "$work/out" || fail "$help: the usage does not mention \"$text\""
   done
 done
 
-for option in --version -V "--version --help"; do
+for option in --version -V "--version --help" "-t --version"; do
   # shellcheck disable=SC2086
   run $option
   [ "$code" = 0 ] || fail "$option: exit code $code"
@@ -42,7 +44,7 @@ for option in --version -V "--version --help"; do
   [ ! -s "$work/err" ] || fail "$option: wrote to standard error"
 done
 
-for wrong in --bogus -x - -- foo "--version extra" --Help --help=x; do
+for wrong in --bogus -x - -- foo "--version extra" --Help --help=x --text=yes "-t extra"; do
   # shellcheck disable=SC2086
   run $wrong
   [ "$code" = 2 ] || fail "$wrong: exit code $code, not 2"
@@ -62,6 +64,7 @@ fi
 run
 [ "$code" = 1 ] || fail "no arguments, no terminal: exit code $code, not 1"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "no arguments, no terminal: $(cat "$work/err")"
+grep -qF -- "--text" "$work/err" || fail "no arguments, no terminal: no word of --text"
 [ ! -s "$work/out" ] || fail "no arguments, no terminal: wrote to standard output"
 
 [ "$failures" = 0 ] && echo "all command line checks passed"

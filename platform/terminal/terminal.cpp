@@ -1,7 +1,8 @@
 // The terminal back end of the platform layer: the back-end contract of platform.h made from a
 // Linux terminal. It takes the terminal at start (raw input, the alternate screen), shows the
 // shared machine's display whenever the program waits, turns terminal input into keystrokes,
-// and puts the terminal back on every way out, signals and crashes included.
+// and puts the terminal back on every way out, signals and crashes included. In plain text
+// (Showing::kText) it takes nothing: each key wait writes the display's text and reads a line.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@ namespace {
 /* === State === */
 
 bool Started = false;                     // StartPlatform has taken the terminal
+bool PlainText = false;                   // Showing::kText: lines of text, no terminal
 volatile sig_atomic_t TerminalTaken = 0;  // the terminal is in the program's modes now
 struct termios SavedModes {};             // the terminal's modes before the program
 struct termios RawModes {};               // the modes while the program runs
@@ -111,6 +113,7 @@ constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a s
 // that comes this soon after the start, before the answers, waits at all.
 constexpr int kLastAnswerWaitMs = 1000;
 constexpr int kEndOfInputExit = 1;   // exit code when standard input is gone
+constexpr int kEndOfTextExit = 0;    // in plain text the end of input is a way out
 constexpr int kInterruptExit = 130;  // exit code for Ctrl-C
 
 /* === Low-level I/O (these are safe in signal handlers) === */
@@ -259,9 +262,10 @@ void InstallSignalHandlers() {
 
 /* === The terminal's capabilities and size === */
 
-// One line on standard error and exit code 1, the terminal untouched.
+// One line on standard error and exit code 1, the terminal untouched; plain text needs none.
 [[noreturn]] void RefuseTerminal(const char* why) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
+  std::fprintf(stderr, "%s: %s; %s %s runs without one\n", program_invocation_short_name, why,
+               program_invocation_short_name, kTextOption);
   std::exit(1);
 }
 
@@ -521,6 +525,31 @@ bool ConsoleShiftFlags(std::uint8_t& flags) {
   return true;
 }
 
+/* === Plain text === */
+
+// One line of standard input, without its newline (a last line may have none); false at the
+// end of input.
+bool ReadInputLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);  // no further: the rest is the next key's
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !line.empty();
+    if (byte == '\n') return true;
+    line += byte;
+  }
+}
+
+// A key wait in plain text: the display's text and the prompt, then a line of input as the key
+// press. The end of input is a way out.
+KeyPress ReadTextLine() {
+  WriteAll(STDOUT_FILENO, BuildTextPage(Machine.Cells));
+  std::string line;
+  if (!ReadInputLine(line)) EndProgram(kEndOfTextExit);
+  return KeyPressOfLine(line);
+}
+
 /* === Start-up === */
 
 void CaptureStderr() {
@@ -576,7 +605,12 @@ void DropLastAnswers() {
 
 }  // namespace
 
-void StartBackEnd() {
+void StartBackEnd(Showing showing) {
+  if (showing == Showing::kText) {
+    PlainText = true;  // standard input and output as they are, whatever they are
+    ResetMachineState();
+    return;
+  }
   std::string term = GetEnvironment("TERM");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     RefuseTerminal("standard input and output must be a terminal");
@@ -608,6 +642,7 @@ void StartBackEnd() {
 /* === Keyboard === */
 
 KeyPress ReadKeyPress() {
+  if (PlainText) return ReadTextLine();
   WaitUntil(-1, true);
   KeyEvent event = Keys.front();
   Keys.pop_front();
@@ -621,10 +656,11 @@ bool ReadHeldShiftFlags(std::uint8_t& flags) {
 /* === The bell and delays === */
 
 void SoundBell() {
-  WriteAll(STDOUT_FILENO, "\a", 1);
+  if (!PlainText) WriteAll(STDOUT_FILENO, "\a", 1);  // plain text stays text
 }
 
 void Delay(unsigned milliseconds) {
+  if (PlainText) return;  // an animation's frames pass unseen; the next key wait shows its last
   if (!Started) {
     struct timespec pause {
       static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000

@@ -1,6 +1,7 @@
 // The pure parts of the terminal back end: turning display cells into terminal output and
-// turning terminal input into PC keystrokes. No I/O happens here (bytes in, bytes out), so
-// both can be tested without a terminal; terminal.cpp does the reading and writing.
+// terminal input into PC keystrokes, and the same in plain text (lines out, lines in). No I/O
+// happens here (bytes in, bytes out), so all can be tested without a terminal; terminal.cpp
+// does the reading and writing.
 #pragma once
 
 #include <array>
@@ -72,5 +73,16 @@ std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent
 // True when the input begins with a sequence only a terminal's answer has (a private leader
 // after CSI), cut off or whole: such bytes never start a key.
 bool BeginsAnswer(std::string_view input);
+
+/* === Plain text (Showing::kText) === */
+
+// What a key wait writes in plain text: the display's text (ScreenText), each line ended by
+// '\n', then the prompt line.
+std::string BuildTextPage(const unsigned char* cells);
+
+// The key press a line of input (without its newline) stands for: Esc for a line that holds
+// an Esc character or is "q" or "Q" (blanks around it aside); Enter for any other line, the
+// empty one included.
+KeyPress KeyPressOfLine(std::string_view line);
 
 }  // namespace platform::terminal

@@ -129,7 +129,7 @@ int WaitShowing(double deadline, bool takeKey) {
 
 /* === The back-end contract === */
 
-void StartBackEnd() {
+void StartBackEnd(Showing) {
   ResetMachineState();
   Monochrome = !GetEnvironment("NO_COLOR").empty();
   if (Monochrome) Machine.VideoMode = kMonochromeMode;
