@@ -18,9 +18,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Debian packages beyond the machine's image, by what needs them (one package a word; add a new
 # one to the list of what needs it). The clang runtime for the fuzz targets is found for the
 # installed clang (clang_runtime_package).
-build_packages=(cmake g++ make libncurses-dev libhwy-dev)
+build_packages=(cmake g++ make libncurses-dev libhwy-dev libacl1-dev libattr1-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
+  acl attr
   hyperfine time console-setup-linux zlib1g-dev libspng-dev libgif-dev
   xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
   fonts-dejavu-core)

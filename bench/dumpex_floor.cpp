@@ -72,7 +72,8 @@ int main(int count, char** arguments) {
     platform::CloseStream(in);
   }
   while (left > 0) writeSome();
-  if (int error = platform::CommitOutputStream()) Stop("commit", error);
+  bool damaged = false;
+  if (int error = platform::CommitOutputStream(damaged)) Stop("commit", error);
   for (unsigned char* block : {text[0], text[1], input}) std::free(block);
   return 0;
 }

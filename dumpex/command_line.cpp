@@ -59,6 +59,7 @@ constexpr OperationName kOperationNames[] = {
     {FileOperation::kWriteOutput, "cannot write output", false},
     {FileOperation::kCloseInput, "cannot close input", true},
     {FileOperation::kCloseOutput, "cannot close output", false},
+    {FileOperation::kCopyIntoOutput, "output damaged: the result could not be copied into", false},
 };
 
 platform::Stream InputFile = platform::kNoStream;         // the open input, or kNoStream
@@ -402,9 +403,10 @@ void CloseInput() {
 }
 
 void CloseOutput() {
-  errno = OutputFile == platform::kNoStream ? 0 : platform::CommitOutputStream();
+  bool damaged = false;
+  errno = OutputFile == platform::kNoStream ? 0 : platform::CommitOutputStream(damaged);
   OutputFile = platform::kNoStream;
-  RecordResult(FileOperation::kCloseOutput, errno == 0);
+  RecordResult(damaged ? FileOperation::kCopyIntoOutput : FileOperation::kCloseOutput, errno == 0);
 }
 
 }  // namespace dumpex

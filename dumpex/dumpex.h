@@ -74,6 +74,7 @@ enum class FileOperation {
   kWriteOutput,
   kCloseInput,
   kCloseOutput,
+  kCopyIntoOutput,  // the commit's copy into the existing output failed part way
   kWriteUsage,
 };
 
@@ -101,8 +102,8 @@ void OpenInput();
 void RefuseSameFile();
 
 // Opens OutputName for writing. A regular file (or a new name) is written as a temporary file
-// that replaces it only when CloseOutput finishes a conversion that succeeded; every other end
-// of the program removes it and leaves an existing file as it was.
+// that takes its place only when CloseOutput finishes a conversion that succeeded; every other
+// end of the program removes it and leaves an existing file as it was.
 void CreateOutput();
 // Reads up to length bytes into buffer; returns how many (0 at the end of the input). The bytes
 // read at start-up for the first line come first.
@@ -115,7 +116,7 @@ void WriteOutput(const void* data, std::size_t length);  // all bytes or a failu
 void WriteOutputBehind(const void* data, std::size_t length);
 void FlushOutput();  // waits until the last bytes handed over are written; their result
 void CloseInput();
-void CloseOutput();  // finishes the output: the temporary file takes the output's name
+void CloseOutput();  // finishes the output: the temporary file takes the output's place
 
 // === The conversion on blocks in memory ===
 //

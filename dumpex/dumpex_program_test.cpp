@@ -109,6 +109,16 @@ const std::string kUsage =
     "\r\n"
     "\r\n";
 
+// A script's lines that wait until the DUMPEX started as $dumpex has text in its temporary file
+// (unnamed: its descriptor's link ends in "(deleted)"), then say "started".
+constexpr const char* kAwaitTemporaryText =
+    "for i in $(seq 400); do\n"
+    "  for f in /proc/$dumpex/fd/*; do\n"
+    "    case $(readlink \"$f\") in *' (deleted)'|*/.dumpex-*) [ -s \"$f\" ] && echo started && "
+    "break 3;; esac\n"
+    "  done; sleep 0.05\n"
+    "done\n";
+
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;
   for (const int v : values) s.push_back(static_cast<char>(v));
@@ -476,27 +486,47 @@ TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
     const char* signal;
     int code;
   };
-  for (const Case& c : {Case{"INT", 255}, Case{"TERM", 143}, Case{"HUP", 129}}) {
+  const Case cases[] = {{"INT", 255},  {"TERM", 143}, {"HUP", 129}, {"QUIT", 131},
+                        {"ALRM", 142}, {"USR1", 138}, {"KILL", 137}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     // The input comes from a FIFO whose writer stalls after 1 MiB, so the signal comes in the
     // middle of the dump, once its temporary file holds text. Its name holds ".BIN", so that the
     // random bytes are always dumped: one starting with CR or Ctrl-Z would read as an empty dump.
     const RunResult result = RunScript(
-        "mkfifo in.BIN\n"
-        "{ head -c 1048576 /dev/urandom; exec sleep 60; } >in.BIN & writer=$!\n"
-        "\"$DUMPEX\" in.BIN old.out & dumpex=$!\n"
-        "for i in $(seq 400); do\n"
-        "  for f in .dumpex-*; do [ -s \"$f\" ] && echo started && break 2; done; sleep 0.05\n"
-        "done\n"
-        "kill -" +
-        std::string(c.signal) +
+        "set -m  # a job of its own, which does not ignore SIGINT and SIGQUIT\n"
+        "mkfifo ../in.BIN\n"
+        "{ head -c 1048576 /dev/urandom; exec sleep 60; } >../in.BIN & writer=$!\n"
+        "\"$DUMPEX\" ../in.BIN old.out & dumpex=$!\n" +
+        std::string(kAwaitTemporaryText) + "kill -" + c.signal +
         " $dumpex; wait $dumpex; code=$?\n"
-        "kill $writer; wait $writer 2>/dev/null; rm in.BIN; exit $code");
+        "kill $writer; wait $writer 2>/dev/null; rm ../in.BIN; exit $code");
     EXPECT_EQ(result.out, "started\n");
     EXPECT_EQ(result.code, c.code);
     EXPECT_TRUE(ReadFile("old.out") == old);
     EXPECT_EQ(WorkFiles(), files);
   }
+}
+
+// A signal ignored by the one who started the program (nohup, a script's background job) stays
+// ignored: the run goes on to the end of its input.
+TEST_F(DumpexProgramTest, SignalsIgnoredAtStartStayIgnored) {
+  WriteFile("old.out", "old");
+  const RunResult result = RunScript(
+      "set -m\nmkfifo ../in.fifo ../go.fifo\n"
+      "{ head -c 1048576 /dev/zero; cat ../go.fifo; } >../in.fifo & writer=$!\n"
+      "trap '' HUP INT QUIT TERM\n"
+      "\"$DUMPEX\" ../in.fifo old.out & dumpex=$!\n" +
+      std::string(kAwaitTemporaryText) +
+      "for s in HUP INT QUIT TERM; do kill -$s $dumpex; done\n"
+      "echo >../go.fifo; wait $dumpex; code=$?; wait $writer; rm ../in.fifo ../go.fifo\n"
+      "exit $code");
+  EXPECT_EQ(result.out, "started\n");
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(ReadFile("old.out") == ReferenceDump(std::string(1048576, '\0') + "\n", 16, false,
+                                                   dumpex::DumpForm::kPlain));
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"old.out"});
 }
 
 // The output looks as a plain overwrite would have left it: the mode of a new file comes from the
@@ -585,3 +615,195 @@ TEST_F(DumpexProgramTest, EscapedAndDollarFormsAcrossBlocks) {
 }
 
 }  // namespace
+
+// === Replacing the output as an overwrite would ===
+//
+// Each case is run in a folder of its own by root and by unprivileged users (setpriv, by
+// number: no account is needed), over an output "out" that holds old bytes: its data, owner,
+// group, mode, links, ACL and extended attributes are compared afterwards, and neither the
+// folder nor $TMPDIR may keep anything the run made.
+class DumpexReplacementTest : public DumpexProgramTest {
+ protected:
+  void SetUp() override {
+    if (std::system("[ \"$(id -u)\" = 0 ]") != 0) GTEST_SKIP() << "needs root, to be other users";
+    if (std::system("command -v setpriv setfacl getfacl setfattr getfattr >/dev/null") != 0)
+      GTEST_SKIP() << "needs setpriv, acl and attr";
+    DumpexProgramTest::SetUp();
+    fs::create_directories(Root / "inputs");
+    fs::create_directories(Root / "tmp");
+    fs::create_directories(Root / "scratch");
+    fs::permissions(Root / "tmp", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(Root / "scratch", fs::perms::all | fs::perms::sticky_bit);
+    std::mt19937 random(16);
+    Old = RandomBytes(random, 20000, 0);
+    Data = RandomBytes(random, 3000, 0);
+    New = ReferenceDump(Data, 16, false, dumpex::DumpForm::kPlain);
+    std::ofstream(Root / "inputs" / "in.BIN", std::ios::binary) << Data;
+    std::ofstream(Root / "inputs" / "old", std::ios::binary) << Old;
+    std::ofstream(Root / "inputs" / "bad.hex", std::ios::binary) << "41 42\r\n4x\r\n";
+  }
+
+  std::string Old;   // the output's bytes before each run
+  std::string Data;  // in.BIN
+  std::string New;   // its dump
+};
+
+// The shell lines every case's script starts with: the description of a file ("looks") and the
+// places named by the cases.
+constexpr const char* kLooks =
+    "looks() { stat -c '%u:%g %a %h links' \"$1\"; getfacl -cn \"$1\" 2>&1;"
+    " getfattr -d -m - \"$1\" 2>&1 | grep -v '^# file'; }\n";
+
+TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
+  enum class Result { kOld, kNew, kOldThenNew, kFramed, kNone };
+  struct Case {
+    const char* name;
+    std::string setup;    // run by root in the case's folder, which holds "out" (root, 0644)
+    std::string user;     // setpriv's options, empty for root
+    std::string command;  // run by the user there; $IN holds in.BIN (its dump: New) and bad.hex
+    int code;
+    std::string message;         // in standard error, empty for none
+    Result result;               // what "out" holds afterwards
+    std::string looksLike = "";  // a file whose looks "out" must have; empty: its own before
+  };
+  const std::string kMember = "--reuid=1001 --regid=1001 --groups=2000";  // of group 2000
+  const std::string kOther = "--reuid=1002 --regid=1002 --groups=2000";   // of it, too
+  const std::string kOwner = "--reuid=1001 --regid=1001 --groups=1001,2000";
+  const std::string kShared = "chown root:2000 out && chmod 664 out";  // folder: root's, 0755
+  const std::string kGroupFolder =
+      "chown root:2000 . && chmod 2775 . && chown 1001:2000 out && "
+      "chmod 660 out";
+  const std::string kDump = "\"$DUMPEX\" \"$IN/in.BIN\" out";
+  const std::string kBad = "\"$DUMPEX\" \"$IN/bad.hex\" out";
+  const std::string kInvalid = "invalid hex dump in input";
+  const Case cases[] = {
+      // A folder one may not write, around a file one may: converted aside, copied in.
+      {"shared file in root's folder, invalid dump", kShared, kMember, kBad, 1, kInvalid,
+       Result::kOld},
+      {"shared file in root's folder", kShared, kMember, kDump, 0, "", Result::kNew},
+      {"shared file in root's folder, four runs at once", kShared, kMember,
+       kDump + " & " + kDump + " & " + kDump + " & " + kDump + "; wait", 0, "", Result::kNew},
+      {"shared file in root's folder, file size limit", kShared, kMember, "ulimit -f 4; " + kDump,
+       1, "cannot write output \"out\": File too large", Result::kOld},
+      {"a file one may not write", "chown root:2000 out", kMember, kDump, 1,
+       "cannot create output \"out\": Permission denied", Result::kOld},
+      // A name for a descriptor: written through it, where the shell opened it.
+      {"/dev/stdout appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout >>out", 0, "",
+       Result::kOldThenNew},
+      {"/dev/stdout appending, as the owner", "chown 1001 out", kOwner,
+       "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout >>out", 0, "", Result::kOldThenNew},
+      {"/dev/stdout between other output", "", "",
+       "{ echo header; \"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout; echo footer; } >out", 0, "",
+       Result::kFramed},
+      {"/dev/stderr appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stderr 2>>out", 0, "",
+       Result::kOldThenNew},
+      {"/dev/fd/3 appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/fd/3 3>>out", 0, "",
+       Result::kOldThenNew},
+      {"/proc/self/fd/3 at its offset", "", "",
+       "exec 3<>out; head -c 20000 <&3 >/dev/null; \"$DUMPEX\" \"$IN/in.BIN\" /proc/self/fd/3", 0,
+       "", Result::kOldThenNew},
+      {"a read-only descriptor", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/fd/3 3<out", 1,
+       "cannot create output \"/dev/fd/3\": Bad file descriptor", Result::kOld},
+      // Owner and group.
+      {"another member's file in a group folder", kGroupFolder, kOther, kDump, 0, "", Result::kNew},
+      {"another member's file in a group folder, invalid dump", kGroupFolder, kOther, kBad, 1,
+       kInvalid, Result::kOld},
+      {"another user's file, as root", "chown 1001:2000 out && chmod 4640 out", "", kDump, 0, "",
+       Result::kNew},
+      {"the owner, of a file of a secondary group",
+       "chown 1001 . && chown 1001:2000 out && chmod 2640 out", kOwner, kDump, 0, "", Result::kNew},
+      // ACL, extended attributes, links.
+      {"an ACL, as root", "setfacl -m u:65534:rw,g::- out", "", kDump, 0, "", Result::kNew},
+      {"an ACL, as the owner", "chown 1001:1001 . out && setfacl -m u:65534:rw,g::- out", kOwner,
+       kDump, 0, "", Result::kNew},
+      {"an ACL, as a group member", "chmod 777 . && setfacl -m u:65534:rw,g:2000:rw,o::- out",
+       kMember, kDump, 0, "", Result::kNew},
+      {"extended attributes, as root", "setfattr -n user.origin -v here out", "", kDump, 0, "",
+       Result::kNew},
+      {"extended attributes, as the owner", "chown 1001:1001 . out && setfattr -n user.a -v 1 out",
+       kOwner, kDump, 0, "", Result::kNew},
+      {"extended attributes, invalid dump", "setfattr -n user.origin -v here out", "", kBad, 1,
+       kInvalid, Result::kOld},
+      {"a hard link", "ln out other", "", kDump + " && cmp out other", 0, "", Result::kNew},
+      // A sticky folder: only the file's owner may rename over it, a writer may copy in.
+      {"another user's writable file in a sticky folder",
+       "chmod 1777 . && chown 1001 out && "
+       "chmod 666 out",
+       kOther, kDump, 0, "", Result::kNew},
+      {"the owner's file in a sticky folder", "chmod 1777 . && chown 1001 out", kOwner, kDump, 0,
+       "", Result::kNew},
+      // A new file is made as the shell's redirection makes "ref".
+      {"new file, umask 027", "rm out && chmod 777 .", kMember, "umask 027 && : >ref && " + kDump,
+       0, "", Result::kNew, "ref"},
+      {"new file in a folder with a default ACL", "rm out && setfacl -d -m u::rw,g::r,o::- .", "",
+       ": >ref && " + kDump, 0, "", Result::kNew, "ref"},
+      {"new file in a default-ACL folder, as a user",
+       "rm out && chown 1001 . && setfacl -d -m u::rw,u:65534:r,g::-,o::- .", kOwner,
+       ": >ref && " + kDump, 0, "", Result::kNew, "ref"},
+      {"new file under a file size limit", "rm out && chmod 777 .", kMember,
+       "ulimit -f 4; " + kDump, 1, "File too large", Result::kNone},
+      {"an empty output name", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" ''", 1,
+       "cannot create output \"\": No such file or directory", Result::kOld},
+  };
+  const fs::path run = Root / "run";
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = Root / ("case" + std::to_string(++number));
+    fs::create_directories(folder);
+    fs::copy_file(Root / "inputs" / "old", folder / "out");
+    std::ofstream(run / "command") << c.command << "\n";
+    const std::string runAs =
+        c.user.empty() ? "" : "setpriv " + c.user + " --inh-caps=-all --bounding-set=-all ";
+    std::ofstream(run / "script") << kLooks << "cd '" << folder.string()
+                                  << "' && chmod 755 . || exit 90\n{ true\n"
+                                  << c.setup << "\n} || exit 90\n"
+                                  << "looks out >'" << run.string() << "/before' 2>/dev/null\n"
+                                  << "ls -A | grep -vx out >'" << run.string() << "/files'\n"
+                                  << "export DUMPEX='" DUMPEX_PATH "' IN='"
+                                  << (Root / "inputs").string() << "' TMPDIR='"
+                                  << (Root / "tmp").string() << "'\n"
+                                  << runAs << "bash '" << run.string() << "/command' >'"
+                                  << run.string() << "/out' 2>'" << run.string()
+                                  << "/err' </dev/null\n"
+                                  << "echo $? >'" << run.string() << "/code'\n"
+                                  << "looks out >'" << run.string() << "/after' 2>/dev/null\n"
+                                  << "[ -z '" << c.looksLike << "' ] || looks '" << c.looksLike
+                                  << "' >'" << run.string() << "/before'\n"
+                                  << "ls -A | grep -vx out | grep -vx '" << c.looksLike
+                                  << "' | diff '" << run.string() << "/files' - >'" << run.string()
+                                  << "/left'\n"
+                                  << "find '" << (Root / "tmp").string() << "' '"
+                                  << (Root / "scratch").string() << "' -mindepth 1 >>'"
+                                  << run.string() << "/left'\n";
+    ASSERT_EQ(std::system(("bash '" + (run / "script").string() + "' </dev/null").c_str()), 0);
+    EXPECT_EQ(std::stoi(ReadPath(run / "code")), c.code);
+    const std::string err = ReadPath(run / "err");
+    if (c.message.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    const std::string out = ReadPath(folder / "out");
+    switch (c.result) {
+      case Result::kOld:
+        EXPECT_TRUE(out == Old) << "the old output is not whole";
+        break;
+      case Result::kNone:
+        EXPECT_FALSE(fs::exists(folder / "out"));
+        break;
+      case Result::kNew:
+        EXPECT_TRUE(out == New) << "the output is not the dump";
+        break;
+      case Result::kOldThenNew:
+        EXPECT_TRUE(out == Old + New) << "the output is not the old bytes and the dump";
+        break;
+      case Result::kFramed:
+        EXPECT_TRUE(out == "header\n" + New + "footer\n") << "the dump is not between the lines";
+        break;
+    }
+    EXPECT_EQ(ReadPath(run / "after"), ReadPath(run / "before"));
+    EXPECT_EQ(ReadPath(run / "left"), "") << "left behind";
+    fs::remove_all(folder);
+  }
+}

@@ -1,7 +1,7 @@
 // Byte streams over the system's file descriptors, for programs that convert one file into
 // another: reading to the end whatever length a file reports, writing whole blocks, and an output
-// that replaces an existing file only once it is complete (a temporary file in the same folder,
-// flushed to the disk and renamed over the name), removed again on a failure or a signal.
+// that takes the place of an existing file only once it is complete, leaving it as an overwrite
+// would have left it; every failure before then leaves the old file whole.
 //
 // Every operation that can fail returns 0 or the system's error number (errno).
 #pragma once
@@ -54,26 +54,46 @@ int WriteStreamBehind(Stream stream, const void* data, std::size_t length);
 int FinishWritingBehind();
 
 // === The output of a conversion (one at a time) ===
+//
+// The conversion is written to a temporary file, and the result takes the output's place only
+// when it is complete (the commit). How it does so is decided before the conversion, when the
+// output is created:
+// - a new name: an unnamed file (O_TMPFILE) in the folder, made as open(name, O_CREAT, 0666)
+//   makes a file (the umask, or the folder's default ACL), linked in under the name at the end;
+//   where the file system has no unnamed files, a file of a random name, mode 0600, renamed;
+// - an existing regular file with one link, whose owner and group the temporary file can be
+//   given back, whose ACL and extended attributes it takes, in a folder that lets this user
+//   rename over it (a sticky folder only the file's or the folder's owner): renamed over it;
+// - any other existing regular file (more links, another owner, a folder one may not write or
+//   rename in): the temporary file is made beside it, else in $TMPDIR, else in /var/tmp, and
+//   copied into the file itself at the end (written from its start, then cut to the new length),
+//   so that it keeps its inode, owner, group, mode, ACL, attributes and links;
+// - a name that stands for a descriptor (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
+//   /proc/self/fd/N): written through that descriptor as the caller opened it, at its offset
+//   (appending where it appends), never replaced;
+// - anything else (a device, a FIFO, a terminal): opened and written directly.
 
-// Opens the output named path. A regular file, a name that does not exist yet, or a symbolic
-// link to either is written as a new temporary file in the folder of the file the name leads to;
-// anything else (a device, a FIFO, a terminal, the pipe /dev/stdout may lead to, a file that no
-// folder holds any more) is opened and written directly. Fails as creating the file itself
-// would: a directory gives EISDIR, a file one may not write EACCES.
+// Opens the output named path as above. Fails as creating the file itself would: an empty name
+// or a missing folder gives ENOENT, a directory EISDIR, a file one may not write EACCES, a
+// descriptor that is not open for writing EBADF.
 int CreateOutputStream(const std::string& path, Stream& stream);
-// Finishes the output: a temporary file gets the mode the replaced file had (or the one the
-// umask gives a new file), is flushed to the disk (fsync) and renamed over the file the name
-// leads to, so that a symbolic link stays a link. Closes the stream either way. A write behind
-// that failed fails the commit.
-int CommitOutputStream();
+// Finishes the output: the temporary file, flushed to the disk (fsync), is renamed or linked in
+// (a symbolic link stays a link to the new file), or copied into the existing file, which is
+// then flushed. Closes the stream either way. A write behind that failed fails the commit. A
+// failure leaves the old file whole, unless damaged is set: the copy into the existing file
+// failed part way.
+int CommitOutputStream(bool& damaged);
 // Gives the output up, after a write behind has finished: closes it and removes the temporary
 // file, leaving an existing file as it was. Does nothing when no output is open.
 void DiscardOutputStream();
 // True while the output goes to a temporary file.
 bool OutputIsTemporary();
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the temporary output before the program ends:
-// exit code 255 for SIGINT, the signal's own end (128 + its number) for the others.
+// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2 remove a named
+// temporary output before the program ends: exit code 255 for SIGINT, the signal's own end for
+// the others (the shell's 128 + its number). A signal ignored when the program started stays
+// ignored. SIGXFSZ is ignored, so that a write past the file size limit fails (EFBIG) and the
+// program ends as after any failed write.
 void RemoveOutputOnSignals();
 
 // Puts the module back to its start (no output open, no temporary file), for tests.
