@@ -22,7 +22,7 @@ for tool in hyperfine xxd /usr/bin/time; do
   command -v $tool >/dev/null || { echo "$tool is needed (./build.sh test installs it)" >&2; exit 2; }
 done
 
-# The block sizes of DUMPEX (kBlockSize in dumpex/binary_to_hex.cpp and dumpex/hex_to_binary.cpp).
+# The block sizes of DUMPEX (kBytesPerRead and kTextPerRead in dumpex/convert.h).
 dump_read_block=$((64 << 10))
 undump_read_block=$((256 << 10))
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 #include "dumpex/internal.h"
 #include "platform/platform.h"
 
@@ -16,13 +16,9 @@ namespace {
 // Blocks start on a page boundary: a few bytes off one, the kernel's copies between them and
 // the page cache run several times slower on some CPUs.
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kBlockSize = std::size_t{1} << 16;  // bytes read at a time
-constexpr std::size_t kLineLimit = 255;                   // characters a line may hold
-constexpr std::size_t kPendingRoom = 512;  // a line and the spare bytes of its last item
-constexpr int kDollarItemsPerLine = 64;    // 4 * 64 - 1 = 255 characters
-constexpr int kEscapedItemsPerLine = 42;   // 6 * 42 = 252 characters
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kLineFeed = 10;
+constexpr std::size_t kPendingRoom = 512;     // a line and the spare bytes of its last item
+constexpr int kDollarItemsPerLine = 64;       // 4 * 64 - 1 = 255 characters
+constexpr int kEscapedItemsPerLine = 42;      // 6 * 42 = 252 characters
 constexpr char kLineBreakItem[8] = "<\\BR>";  // a CR LF pair in the escaped form, 5 characters
 constexpr char kLoneReturn[8] = "<\\x0D>";    // a CR that no LF follows, 6 characters
 
@@ -39,10 +35,10 @@ int ItemsOnLine = 0;                  // items on the pending line
 int RotationCount = 0;                // k for the next rotated byte
 bool ReturnHeld = false;              // escaped form: a CR waits for its look-ahead
 unsigned char* Out = nullptr;         // where the next complete line goes
-// The block of input of a whole conversion, and the texts it gives (DumpTextBound(kBlockSize)),
+// The block of input of a whole conversion, and the texts it gives (DumpTextBound(kBytesPerRead)),
 // written by turns: one is made while the streams may still write the other.
-alignas(kPage) unsigned char InputBlock[kBlockSize];
-alignas(kPage) unsigned char TextBlocks[2][8 * kBlockSize + 2 * kPendingRoom];
+alignas(kPage) unsigned char InputBlock[kBytesPerRead];
+alignas(kPage) unsigned char TextBlocks[2][8 * kBytesPerRead + 2 * kPendingRoom];
 
 void BuildItemTables() {
   for (int k = 0; k < 8; ++k) {
@@ -244,7 +240,7 @@ std::size_t FinishDump(unsigned char* text) {
   return static_cast<std::size_t>(Out - text);
 }
 
-ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
+ConversionResult ConvertBytesToText(const ByteStreams& streams, const DumpLayout& layout) {
   StartDump(layout);
   // The text block of the next write. Streams that write at once take their bytes before Write
   // returns: the same block serves again, and stays in the cache.
@@ -252,17 +248,19 @@ ConversionEnd ConvertBytesToText(const ByteStreams& streams, const DumpLayout& l
   const int nextTurn = streams.Flush != nullptr ? 1 : 0;
   std::size_t got = 0;
   do {
-    int error = 0;
-    got = streams.Read(InputBlock, kBlockSize, error);
-    if (error != 0) return ConversionEnd::kReadFailed;
+    if (const int error = streams.Read(InputBlock, kBytesPerRead, got)) {
+      return {ConversionEnd::kReadFailed, error};
+    }
     unsigned char* const text = TextBlocks[textTurn];
     const std::size_t length = got > 0 ? DumpBlock(InputBlock, got, text) : FinishDump(text);
     if (length == 0) continue;
-    if (streams.Write(text, length) != 0) return ConversionEnd::kWriteFailed;
+    if (const int error = streams.Write(text, length)) return {ConversionEnd::kWriteFailed, error};
     textTurn ^= nextTurn;
   } while (got > 0);
-  if (streams.Flush != nullptr && streams.Flush() != 0) return ConversionEnd::kWriteFailed;
-  return ConversionEnd::kFinished;
+  if (const int error = streams.Flush != nullptr ? streams.Flush() : 0) {
+    return {ConversionEnd::kWriteFailed, error};
+  }
+  return {};
 }
 
 }  // namespace dumpex

@@ -1,13 +1,13 @@
-// DUMPEX start-up: the settings, the arguments, the usage text, the choice of direction, the I/O
-// status and the file operations both conversions use.
+// DUMPEX, the program: the settings, the arguments, the usage text, the choice of direction, and
+// the files of one conversion. Every file operation returns 0 or an errno value (the platform's
+// own); the first failure ends the program with exit code 1 and one line on standard error.
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "dumpex/convert.h"
 #include "dumpex/dumpex.h"
-#include "dumpex/internal.h"
 #include "dumpex/simd.h"
+#include "platform/platform.h"
 #include "platform/streams.h"
 
 namespace dumpex {
@@ -19,16 +19,12 @@ bool Rotation = false;                           // "/R" given
 bool DollarSeparators = false;                   // "/I" given
 DumpDirection Direction = DumpDirection::kNone;  // chosen by DecideDirection
 std::string FirstLine;                           // first text line of the input
-int IOStatus = 0;                                // result of the last fetched file operation
 
 namespace {
 
-constexpr std::size_t kLineLimit = 255;  // characters kept of a text line
 constexpr int kDefaultBytesPerLine = 16;
 constexpr std::int64_t kMaxBytesPerLine = 80;
 constexpr std::size_t kFirstLineLimit = 240;  // a longer first line means binary input
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kEndOfText = 26;  // Ctrl-Z
 
 constexpr std::string_view kUsage =
     "\r\n"
@@ -46,6 +42,17 @@ constexpr std::string_view kUsage =
     "\r\n"
     "\r\n";
 
+// The file operations whose failures end the program.
+enum class FileOperation {
+  kOpenInput,
+  kReadInput,
+  kCreateOutput,
+  kWriteOutput,
+  kCloseInput,
+  kCloseOutput,
+  kCopyIntoOutput,  // the commit's copy into the existing output failed part way
+};
+
 // What each file operation is called in a failure message, and whether it acts on the input.
 struct OperationName {
   FileOperation Operation;
@@ -62,57 +69,88 @@ constexpr OperationName kOperationNames[] = {
     {FileOperation::kCopyIntoOutput, "output damaged: the result could not be copied into", false},
 };
 
-platform::Stream InputFile = platform::kNoStream;         // the open input, or kNoStream
-platform::Stream OutputFile = platform::kNoStream;        // the open output, or kNoStream
-unsigned char StartBytes[kLineLimit + 1];                 // read at start-up for the first line
-std::size_t StartLength = 0;                              // bytes held in StartBytes
-std::size_t StartTaken = 0;                               // of those, handed on to the conversion
-int LastResult = 0;                                       // result of the operation just performed
-FileOperation LastOperation = FileOperation::kOpenInput;  // the operation just performed
-int FirstFailure = 0;                                     // first failed result fetched, or 0
-FileOperation FailedOperation = FileOperation::kOpenInput;  // the operation that gave FirstFailure
+platform::Stream InputFile = platform::kNoStream;   // the open input, or kNoStream
+platform::Stream OutputFile = platform::kNoStream;  // the open output, or kNoStream
+unsigned char StartBytes[kLineLimit + 1];           // read at start-up for the first line
+std::size_t StartLength = 0;                        // bytes held in StartBytes
+std::size_t StartTaken = 0;                         // of those, handed on to the conversion
 
-// Records the result of a file operation: 0, or errno (EIO if the library left it unset).
-void RecordResult(FileOperation operation, bool succeeded) {
-  LastOperation = operation;
-  LastResult = succeeded ? 0 : (errno != 0 ? errno : EIO);
+// Writes "DUMPEX: " and text as one line to standard error and ends with exit code 1, which
+// gives the output up and leaves an existing one as it was.
+[[noreturn]] void StopWithMessage(std::string_view text) {
+  const std::string line = "DUMPEX: " + std::string(text) + "\n";
+  platform::WriteStream(2, line.data(), line.size());
+  platform::ExitProgram(1);
 }
 
-// Ends the program; any other end than success gives up the output, so that a failed run leaves
-// an existing output as it was.
-[[noreturn]] void EndProgram(int code) {
-  if (code != 0) platform::DiscardOutputStream();
-  std::exit(code);
+// Reports a failed file operation: what failed, on which file, and the system's reason.
+[[noreturn]] void StopWithFailure(FileOperation operation, int error) {
+  for (const OperationName& entry : kOperationNames) {
+    if (entry.Operation != operation) continue;
+    const std::string& name = entry.OnInput ? InputName : OutputName;
+    StopWithMessage(std::string(entry.Text) + " \"" + name + "\": " + std::strerror(error));
+  }
+  StopWithMessage(std::strerror(error));
+}
+
+// Writes the usage text to standard output and ends the program: exit code 0, or 1 when the
+// file operation given had failed (error not 0, reported first) or the text could not be written.
+[[noreturn]] void ShowUsage(FileOperation failed = FileOperation::kOpenInput, int error = 0) {
+  const int written =
+      platform::WriteStream(platform::kStandardOutput, kUsage.data(), kUsage.size());
+  if (error != 0) StopWithFailure(failed, error);
+  if (written != 0) {
+    StopWithMessage(std::string("cannot write the usage text to standard output: ") +
+                    std::strerror(written));
+  }
+  platform::ExitProgram(0);
 }
 
 bool IsDumpCharacter(unsigned char c) {
-  return c == ' ' || HexDigitValue(c) >= 0;
+  return c == ' ' || platform::HexDigitValue(static_cast<char>(c)) >= 0;
 }
 
-// The conversions read and write through the file operations, fetching each result.
-std::size_t ReadForConversion(unsigned char* buffer, std::size_t capacity, int& error) {
-  const std::size_t got = ReadInput(buffer, capacity);
-  FetchIOStatus();
-  error = IOStatus;
-  return got;
+// Closes the input (once); 0 or an errno value.
+int CloseInput() {
+  const int error = InputFile == platform::kNoStream ? 0 : platform::CloseStream(InputFile);
+  InputFile = platform::kNoStream;
+  return error;
+}
+
+// Ends the program with a message when OutputName names the open input file itself (compared by
+// device and inode, so another path or a link to it counts), before anything is created.
+void RefuseSameFile() {
+  platform::StreamFacts input, output;
+  if (platform::DescribeStream(InputFile, input) != 0) return;
+  if (platform::DescribePath(OutputName, output) != 0) return;
+  if (input.Device != output.Device || input.Inode != output.Inode) return;
+  CloseInput();
+  StopWithMessage("cannot create output \"" + OutputName + "\": it is the input file \"" +
+                  InputName + "\"");
+}
+
+// The conversions' streams: the bytes read at start-up for the first line come first, then the
+// input file itself; the output through the platform's streams.
+int ReadForConversion(unsigned char* buffer, std::size_t capacity, std::size_t& got) {
+  if (StartTaken < StartLength) {
+    got = std::min(capacity, StartLength - StartTaken);
+    std::memcpy(buffer, StartBytes + StartTaken, got);
+    StartTaken += got;
+    return 0;
+  }
+  return platform::ReadStream(InputFile, buffer, capacity, got);
 }
 
 int WriteForConversion(const unsigned char* data, std::size_t length) {
-  WriteOutput(data, length);
-  FetchIOStatus();
-  return IOStatus;
+  return platform::WriteStream(OutputFile, data, length);
 }
 
 int WriteBehindForConversion(const unsigned char* data, std::size_t length) {
-  WriteOutputBehind(data, length);
-  FetchIOStatus();
-  return IOStatus;
+  return platform::WriteStreamBehind(OutputFile, data, length);
 }
 
 int FlushForConversion() {
-  FlushOutput();
-  FetchIOStatus();
-  return IOStatus;
+  return platform::FinishWritingBehind();
 }
 
 // A dump writes its text at once; bytes read back are written behind the reading. Measured on
@@ -124,22 +162,28 @@ constexpr ByteStreams kDumpStreams = {ReadForConversion, WriteForConversion};
 constexpr ByteStreams kUndumpStreams = {ReadForConversion, WriteBehindForConversion,
                                         FlushForConversion};
 
-// The end of both conversions: the input closed, the output finished when the conversion was,
-// given up otherwise.
-[[noreturn]] void EndFileConversion(ConversionEnd end) {
-  CloseInput();
-  FetchIOStatus();
-  if (end == ConversionEnd::kInvalidText) {
+// The end of both conversions: the input closed, the output committed when the conversion
+// finished; the first failure is reported, and gives the output up.
+[[noreturn]] void EndFileConversion(const ConversionResult& result) {
+  const int closed = CloseInput();
+  if (result.End == ConversionEnd::kInvalidText) {
     const HexFault fault = LastHexFault();
     StopWithMessage("invalid hex dump in input \"" + InputName + "\" at line " +
                     std::to_string(fault.Line) + ", column " + std::to_string(fault.Column) + ": " +
                     std::string(HexFaultText(fault.Kind)));
   }
-  if (end == ConversionEnd::kFinished) {
-    CloseOutput();
-    FetchIOStatus();
+  if (result.End == ConversionEnd::kReadFailed)
+    StopWithFailure(FileOperation::kReadInput, result.Error);
+  if (result.End == ConversionEnd::kWriteFailed) {
+    StopWithFailure(FileOperation::kWriteOutput, result.Error);
   }
-  EndConversion();
+  if (closed != 0) StopWithFailure(FileOperation::kCloseInput, closed);
+  bool damaged = false;
+  if (const int error = platform::CommitOutputStream(damaged)) {
+    StopWithFailure(damaged ? FileOperation::kCopyIntoOutput : FileOperation::kCloseOutput, error);
+  }
+  OutputFile = platform::kNoStream;
+  platform::ExitProgram(0);
 }
 
 }  // namespace
@@ -162,18 +206,11 @@ void ResetDumpexState() {
   DollarSeparators = false;
   Direction = DumpDirection::kNone;
   FirstLine.clear();
-  IOStatus = 0;
-  if (InputFile != platform::kNoStream) platform::CloseStream(InputFile);
-  InputFile = platform::kNoStream;
+  CloseInput();
   OutputFile = platform::kNoStream;
   platform::ResetStreamsState();
   StartLength = StartTaken = 0;
-  LastResult = 0;
-  LastOperation = FileOperation::kOpenInput;
-  FirstFailure = 0;
-  FailedOperation = FileOperation::kOpenInput;
-  StartHexReader(false);
-  StartDump(DumpLayout{});
+  ResetConverterState();
 }
 
 // === Command line and start-up ===
@@ -185,14 +222,16 @@ void RunDumpex(int count, char** arguments) {
   InputName = arguments[1];
   OutputName = arguments[2];
 
-  OpenInput();
-  FetchIOStatus();
-  if (IOFailed()) ShowUsage();
+  if (const int error = platform::OpenStreamForReading(InputName, InputFile)) {
+    ShowUsage(FileOperation::kOpenInput, error);
+  }
   // Enough of the input for its first line; the conversion goes on from these bytes.
   while (StartLength < sizeof StartBytes && !FirstLineIsComplete(StartBytes, StartLength)) {
-    const std::size_t got =
-        ReadInputFile(StartBytes + StartLength, sizeof StartBytes - StartLength);
-    StopOnIOFailure();
+    std::size_t got = 0;
+    if (const int error = platform::ReadStream(InputFile, StartBytes + StartLength,
+                                               sizeof StartBytes - StartLength, got)) {
+      StopWithFailure(FileOperation::kReadInput, error);
+    }
     if (got == 0) break;
     StartLength += got;
   }
@@ -204,28 +243,15 @@ void RunDumpex(int count, char** arguments) {
   DollarSeparators = false;
   for (int i = 3; i < count; ++i) ApplyArgument(arguments[i]);
 
-  if (Direction == DumpDirection::kBinaryToHex) BinaryToHex();
-  HexToBinary();
-}
-
-void BinaryToHex() {
   RefuseSameFile();
-  CreateOutput();
-  FetchIOStatus();
-  if (IOFailed()) {
+  if (const int error = platform::CreateOutputStream(OutputName, OutputFile)) {
     CloseInput();
-    StopWithIOFailure();
+    // Reading a dump back shows the usage text first, as for an input that cannot be opened.
+    if (Direction == DumpDirection::kHexToBinary) ShowUsage(FileOperation::kCreateOutput, error);
+    StopWithFailure(FileOperation::kCreateOutput, error);
   }
-  EndFileConversion(ConvertBytesToText(kDumpStreams, LayoutFromSettings()));
-}
-
-void HexToBinary() {
-  RefuseSameFile();
-  CreateOutput();
-  FetchIOStatus();
-  if (IOFailed()) {
-    CloseInput();
-    ShowUsage();
+  if (Direction == DumpDirection::kBinaryToHex) {
+    EndFileConversion(ConvertBytesToText(kDumpStreams, LayoutFromSettings()));
   }
   EndFileConversion(ConvertTextToBytes(kUndumpStreams, Rotation));
 }
@@ -243,7 +269,7 @@ bool ReadInteger(std::string_view text, std::int64_t& value) {
   constexpr std::int64_t kCeiling = std::int64_t{1} << 40;  // far above any value of interest
   std::int64_t magnitude = 0;
   for (; at < text.size(); ++at) {
-    const int digit = HexDigitValue(static_cast<unsigned char>(text[at]));
+    const int digit = platform::HexDigitValue(text[at]);
     if (digit < 0 || digit >= base) return false;
     magnitude = magnitude * base + digit;
     if (magnitude > kCeiling) magnitude = kCeiling;
@@ -269,13 +295,6 @@ std::string_view UsageText() {
   return kUsage;
 }
 
-void ShowUsage() {
-  errno = platform::WriteStream(platform::kStandardOutput, kUsage.data(), kUsage.size());
-  RecordResult(FileOperation::kWriteUsage, errno == 0);
-  FetchIOStatus();
-  EndConversion();
-}
-
 void TakeFirstLine(const unsigned char* data, std::size_t length) {
   FirstLine.clear();
   for (std::size_t i = 0; i < length && FirstLine.size() < kLineLimit; ++i) {
@@ -294,119 +313,6 @@ void DecideDirection() {
   bool binary = InputName.find(".BIN") != std::string::npos || FirstLine.size() > kFirstLineLimit;
   for (const char c : FirstLine) binary = binary || !IsDumpCharacter(static_cast<unsigned char>(c));
   Direction = binary ? DumpDirection::kBinaryToHex : DumpDirection::kHexToBinary;
-}
-
-// === I/O status and file operations ===
-
-void FetchIOStatus() {
-  IOStatus = LastResult;
-  if (LastResult != 0 && FirstFailure == 0) {
-    FirstFailure = LastResult;
-    FailedOperation = LastOperation;
-  }
-}
-
-bool IOSucceeded() {
-  return IOStatus == 0;
-}
-
-bool IOFailed() {
-  return IOStatus != 0;
-}
-
-void StopOnIOFailure() {
-  FetchIOStatus();
-  if (IOFailed()) StopWithIOFailure();
-}
-
-void StopWithIOFailure() {
-  if (FailedOperation == FileOperation::kWriteUsage) {
-    StopWithMessage(std::string("cannot write the usage text to standard output: ") +
-                    std::strerror(FirstFailure));
-  }
-  for (const OperationName& entry : kOperationNames) {
-    if (entry.Operation != FailedOperation) continue;
-    const std::string& name = entry.OnInput ? InputName : OutputName;
-    StopWithMessage(std::string(entry.Text) + " \"" + name + "\": " + std::strerror(FirstFailure));
-  }
-  StopWithMessage(std::strerror(FirstFailure));
-}
-
-void EndConversion() {
-  if (FirstFailure != 0) StopWithIOFailure();
-  EndProgram(0);
-}
-
-void StopWithMessage(std::string_view text) {
-  const std::string line = "DUMPEX: " + std::string(text) + "\n";
-  platform::WriteStream(2, line.data(), line.size());
-  EndProgram(1);
-}
-
-void OpenInput() {
-  errno = platform::OpenStreamForReading(InputName, InputFile);
-  RecordResult(FileOperation::kOpenInput, errno == 0);
-}
-
-void RefuseSameFile() {
-  platform::StreamFacts input, output;
-  if (platform::DescribeStream(InputFile, input) != 0) return;
-  if (platform::DescribePath(OutputName, output) != 0) return;
-  if (input.Device != output.Device || input.Inode != output.Inode) return;
-  CloseInput();
-  StopWithMessage("cannot create output \"" + OutputName + "\": it is the input file \"" +
-                  InputName + "\"");
-}
-
-void CreateOutput() {
-  errno = platform::CreateOutputStream(OutputName, OutputFile);
-  RecordResult(FileOperation::kCreateOutput, errno == 0);
-}
-
-std::size_t ReadInput(unsigned char* buffer, std::size_t length) {
-  if (StartTaken < StartLength) {
-    const std::size_t take = std::min(length, StartLength - StartTaken);
-    std::memcpy(buffer, StartBytes + StartTaken, take);
-    StartTaken += take;
-    RecordResult(FileOperation::kReadInput, true);
-    return take;
-  }
-  return ReadInputFile(buffer, length);
-}
-
-std::size_t ReadInputFile(unsigned char* buffer, std::size_t length) {
-  std::size_t got = 0;
-  errno = platform::ReadStream(InputFile, buffer, length, got);
-  RecordResult(FileOperation::kReadInput, errno == 0);
-  return got;
-}
-
-void WriteOutput(const void* data, std::size_t length) {
-  errno = platform::WriteStream(OutputFile, data, length);
-  RecordResult(FileOperation::kWriteOutput, errno == 0);
-}
-
-void WriteOutputBehind(const void* data, std::size_t length) {
-  errno = platform::WriteStreamBehind(OutputFile, data, length);
-  RecordResult(FileOperation::kWriteOutput, errno == 0);
-}
-
-void FlushOutput() {
-  errno = platform::FinishWritingBehind();
-  RecordResult(FileOperation::kWriteOutput, errno == 0);
-}
-
-void CloseInput() {
-  errno = InputFile == platform::kNoStream ? 0 : platform::CloseStream(InputFile);
-  InputFile = platform::kNoStream;
-  RecordResult(FileOperation::kCloseInput, errno == 0);
-}
-
-void CloseOutput() {
-  bool damaged = false;
-  errno = OutputFile == platform::kNoStream ? 0 : platform::CommitOutputStream(damaged);
-  OutputFile = platform::kNoStream;
-  RecordResult(damaged ? FileOperation::kCopyIntoOutput : FileOperation::kCloseOutput, errno == 0);
 }
 
 }  // namespace dumpex

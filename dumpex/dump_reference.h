@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 
 namespace dumpex_test {
 

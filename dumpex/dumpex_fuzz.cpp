@@ -89,15 +89,15 @@ std::size_t SourceLeft = 0;                 // its length
 std::size_t SourceStep = 1;                 // the length of the next read, before the capacity
 std::string SinkBytes;                      // everything written
 
-std::size_t ReadSource(unsigned char* buffer, std::size_t capacity, int& error) {
-  error = 0;
+int ReadSource(unsigned char* buffer, std::size_t capacity, std::size_t& got) {
   std::size_t take = SourceStep < capacity ? SourceStep : capacity;
   if (take > SourceLeft) take = SourceLeft;
   std::memcpy(buffer, SourceText, take);
   SourceText += take;
   SourceLeft -= take;
   SourceStep = SourceStep * 7 % 1000 + 1;
-  return take;
+  got = take;
+  return 0;
 }
 
 int WriteSink(const unsigned char* data, std::size_t length) {
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SourceLeft = length;
   SourceStep = chunk + 1;
   SinkBytes.clear();
-  const ConversionEnd ending = ConvertTextToBytes({ReadSource, WriteSink}, rotate);
+  const ConversionEnd ending = ConvertTextToBytes({ReadSource, WriteSink}, rotate).End;
   Check(SinkBytes == expected.bytes);
   Check(ending == (expected.kind == HexFaultKind::kNone ? ConversionEnd::kFinished
                                                         : ConversionEnd::kInvalidText));

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 #include "dumpex/simd.h"
 
 namespace {

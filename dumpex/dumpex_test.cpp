@@ -294,12 +294,13 @@ bool Deferred = false;                    // writes behind
 const unsigned char* HeldData = nullptr;  // the bytes of the write held back, or null
 std::size_t HeldLength = 0;
 
-std::size_t ReadMemory(unsigned char* buffer, std::size_t capacity, int& error) {
-  error = Source.empty() ? ReadError : 0;
-  const std::size_t take = std::min({capacity, ReadLength, Source.size()});
-  std::memcpy(buffer, Source.data(), take);
-  Source.erase(0, take);
-  return take;
+int ReadMemory(unsigned char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (Source.empty()) return ReadError;
+  got = std::min({capacity, ReadLength, Source.size()});
+  std::memcpy(buffer, Source.data(), got);
+  Source.erase(0, got);
+  return 0;
 }
 
 int Append(const unsigned char* data, std::size_t length) {
@@ -353,10 +354,13 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
       ReadError = c.readError;
       Sink.clear();
       WriteRoom = c.writeRoom;
-      const ConversionEnd end =
+      const ConversionResult result =
           c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
       FlushMemory();  // as the end of the program waits for a write behind
-      EXPECT_EQ(end, c.end);
+      EXPECT_EQ(result.End, c.end);
+      const bool failed =
+          c.end == ConversionEnd::kReadFailed || c.end == ConversionEnd::kWriteFailed;
+      EXPECT_EQ(result.Error, !failed ? 0 : c.end == ConversionEnd::kReadFailed ? c.readError : 28);
       EXPECT_EQ(Sink, c.output);
     }
   }
@@ -372,11 +376,11 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
     Deferred = deferred;
     Source = bytes;
     Sink.clear();
-    EXPECT_EQ(ConvertBytesToText(memory, DumpLayout{}), ConversionEnd::kFinished);
+    EXPECT_EQ(ConvertBytesToText(memory, DumpLayout{}).End, ConversionEnd::kFinished);
     EXPECT_TRUE(Sink == dump);
     Source = dump;
     Sink.clear();
-    EXPECT_EQ(ConvertTextToBytes(memory, false), ConversionEnd::kFinished);
+    EXPECT_EQ(ConvertTextToBytes(memory, false).End, ConversionEnd::kFinished);
     EXPECT_TRUE(Sink == bytes);
   }
   Deferred = false;

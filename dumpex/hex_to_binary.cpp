@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 #include "dumpex/internal.h"
 #include "platform/platform.h"
 
@@ -26,11 +26,6 @@ enum class ReaderState {
 // Blocks start on a page boundary: a few bytes off one, the kernel's copies between them and
 // the page cache run several times slower on some CPUs.
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kBlockSize = std::size_t{1} << 18;  // characters read at a time
-constexpr int kLineLimit = 255;                           // characters a line may hold
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kEndOfText = 26;  // Ctrl-Z
 constexpr unsigned kNotADigit = 0xFF;
 
 // The value of each character as a hex digit, kNotADigit for the rest.
@@ -106,8 +101,8 @@ std::vector<std::uint16_t> RotatedPairValues;  // kPairValues rotated back by k 
 HexFault Fault{HexFaultKind::kNone, 0, 0};     // why the reader stopped early
 // The block of text of a whole conversion, and the bytes it gives, written by turns: one is
 // filled while the streams may still write the other.
-alignas(kPage) unsigned char TextBlock[kBlockSize];
-alignas(kPage) unsigned char ByteBlocks[2][kBlockSize / 2 + 16];
+alignas(kPage) unsigned char TextBlock[kTextPerRead];
+alignas(kPage) unsigned char ByteBlocks[2][kTextPerRead / 2 + 16];
 
 void Refuse(HexFaultKind kind, int column) {
   Fault = {kind, Line, column};
@@ -320,10 +315,6 @@ std::size_t DecodeLinesPortable(const unsigned char* text, std::size_t available
                 : DecodeLines<false>(text, available, length, k, out, lines);
 }
 
-int HexDigitValue(unsigned char c) {
-  return kDigitValues[c] == kNotADigit ? -1 : kDigitValues[c];
-}
-
 std::uint8_t RotateRight(std::uint8_t b, int k) {
   return RotateBitsRight(b, k);
 }
@@ -365,21 +356,27 @@ std::string_view HexFaultText(HexFaultKind kind) {
   return "fault";
 }
 
-ConversionEnd ConvertTextToBytes(const ByteStreams& streams, bool rotate) {
+ConversionResult ConvertTextToBytes(const ByteStreams& streams, bool rotate) {
   StartHexReader(rotate);
   int byteTurn = 0;  // the byte block of the next write
   while (!HexReaderEnded()) {
-    int error = 0;
-    const std::size_t got = streams.Read(TextBlock, kBlockSize, error);
-    if (error != 0) return ConversionEnd::kReadFailed;
+    std::size_t got = 0;
+    if (const int error = streams.Read(TextBlock, kTextPerRead, got)) {
+      return {ConversionEnd::kReadFailed, error};
+    }
     const std::size_t produced = ReadHexBlock(TextBlock, got, ByteBlocks[byteTurn]);
     if (got == 0) FinishHexReader();
     if (produced == 0) continue;
-    if (streams.Write(ByteBlocks[byteTurn], produced) != 0) return ConversionEnd::kWriteFailed;
+    if (const int error = streams.Write(ByteBlocks[byteTurn], produced)) {
+      return {ConversionEnd::kWriteFailed, error};
+    }
     byteTurn ^= 1;
   }
-  if (streams.Flush != nullptr && streams.Flush() != 0) return ConversionEnd::kWriteFailed;
-  return Fault.Kind == HexFaultKind::kNone ? ConversionEnd::kFinished : ConversionEnd::kInvalidText;
+  if (const int error = streams.Flush != nullptr ? streams.Flush() : 0) {
+    return {ConversionEnd::kWriteFailed, error};
+  }
+  if (Fault.Kind != HexFaultKind::kNone) return {ConversionEnd::kInvalidText, 0};
+  return {};
 }
 
 }  // namespace dumpex

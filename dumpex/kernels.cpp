@@ -1,5 +1,6 @@
-// The choice of the kernels the converter uses; the portable set is the default.
-#include "dumpex/dumpex.h"
+// The choice of the kernels the converter uses (the portable set is the default), and the
+// converter's reset.
+#include "dumpex/convert.h"
 #include "dumpex/internal.h"
 
 namespace dumpex {
@@ -21,6 +22,11 @@ void UseKernels(const DumpKernels& kernels) {
 
 const DumpKernels& ActiveKernels() {
   return *Kernels;
+}
+
+void ResetConverterState() {
+  StartDump(DumpLayout{});
+  StartHexReader(false);
 }
 
 }  // namespace dumpex

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 #include "hwy/foreach_target.h"  // must come before highway.h
 #include "hwy/highway.h"
 

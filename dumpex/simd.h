@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "dumpex/dumpex.h"
+#include "dumpex/convert.h"
 
 namespace dumpex {
 

@@ -656,6 +656,11 @@ void RemoveOutputOnSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void ExitProgram(int exitCode) {
+  DiscardOutputStream();
+  std::exit(exitCode);
+}
+
 void ResetStreamsState() {
   DiscardOutputStream();
   TargetInfo = {};

@@ -96,6 +96,10 @@ bool OutputIsTemporary();
 // program ends as after any failed write.
 void RemoveOutputOnSignals();
 
+// Ends a program that converts streams: an output not yet committed is given up first
+// (DiscardOutputStream), then the process ends with the exit code.
+[[noreturn]] void ExitProgram(int exitCode);
+
 // Puts the module back to its start (no output open, no temporary file), for tests.
 void ResetStreamsState();
 
