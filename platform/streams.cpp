@@ -408,6 +408,21 @@ int PutTemporaryInPlace() {
   return 0;
 }
 
+// Claims the disk room for length bytes of a file without changing its length or its data, where
+// the file system can (the web page's program has no such call, and writes to no file).
+int ClaimRoom(Stream stream, off_t length) {
+#ifdef __EMSCRIPTEN__
+  (void)stream;
+  (void)length;
+#else
+  if (length > 0 && fallocate(stream, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    return Fail();
+  }
+#endif
+  return 0;
+}
+
 // Copies the finished temporary file into the existing file from its start and cuts it to the
 // new length, then flushes it. One run at a time copies into a file (a lock on it), and the
 // signals that end the program are held back until the copy is done. Room for the new length is
@@ -420,10 +435,7 @@ int CopyIntoExisting(bool& damaged) {
   while (flock(Existing, LOCK_EX) != 0) {
     if (errno != EINTR) break;  // a file system without locks is copied into all the same
   }
-  if (length > 0 && fallocate(Existing, FALLOC_FL_KEEP_SIZE, 0, length) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    return Fail();
-  }
+  if (const int error = ClaimRoom(Existing, length)) return error;
   BlockSignals(true);
   damaged = true;
   int error = 0;
