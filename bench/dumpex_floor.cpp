@@ -1,5 +1,5 @@
 // The floor of DUMPEX's benchmark: the I/O a conversion has to do and no work, through the same
-// platform calls DUMPEX makes (the same temporary output, flushed and renamed at the end).
+// platform calls DUMPEX makes (the same temporary output, flushed and put in place at the end).
 //   dumpex_floor [--behind] OUTPUT BYTES WRITE_BLOCK
 //       writes BYTES bytes, WRITE_BLOCK at a time
 //   dumpex_floor [--behind] OUTPUT BYTES WRITE_BLOCK INPUT READ_BLOCK
