@@ -654,6 +654,17 @@ constexpr const char* kLooks =
     "looks() { stat -c '%u:%g %a %h links' \"$1\"; getfacl -cn \"$1\" 2>&1;"
     " getfattr -d -m - \"$1\" 2>&1 | grep -v '^# file'; }\n";
 
+// A command that sends the signal to DUMPEX in the middle of a dump into "out", from a FIFO whose
+// writer stalls after 1 MiB; its exit code is DUMPEX's.
+std::string Interrupted(const std::string& signal) {
+  return "set -m\nmkfifo ../scratch/in.BIN\n"
+         "{ head -c 1048576 /dev/urandom; exec sleep 60; } >../scratch/in.BIN & writer=$!\n"
+         "\"$DUMPEX\" ../scratch/in.BIN out & dumpex=$!\n" +
+         std::string(kAwaitTemporaryText) + "kill -" + signal +
+         " $dumpex; wait $dumpex; code=$?\n"
+         "kill $writer; wait $writer 2>/dev/null; rm ../scratch/in.BIN; exit $code";
+}
+
 TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
   enum class Result { kOld, kNew, kOldThenNew, kFramed, kNone };
   struct Case {
@@ -683,6 +694,10 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
       {"shared file in root's folder", kShared, kMember, kDump, 0, "", Result::kNew},
       {"shared file in root's folder, four runs at once", kShared, kMember,
        kDump + " & " + kDump + " & " + kDump + " & " + kDump + "; wait", 0, "", Result::kNew},
+      {"shared file in root's folder, interrupted", kShared, kMember, Interrupted("INT"), 255, "",
+       Result::kOld},
+      {"shared file in root's folder, killed", kShared, kMember, Interrupted("KILL"), 137, "Killed",
+       Result::kOld},
       {"shared file in root's folder, file size limit", kShared, kMember, "ulimit -f 4; " + kDump,
        1, "cannot write output \"out\": File too large", Result::kOld},
       {"a file one may not write", "chown root:2000 out", kMember, kDump, 1,
