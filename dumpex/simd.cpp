@@ -493,6 +493,11 @@ const DumpKernels& FastestKernels() {
 
 std::vector<const DumpKernels*> RunnableKernels() {
   std::vector<const DumpKernels*> kernels = {&PortableKernels()};
+#if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
+  // Built for one target alone (the web page's SIMD128 build): its kernels, with no dispatch.
+  if (&FastestKernels() != &PortableKernels()) kernels.push_back(&FastestKernels());
+  return kernels;
+#else
   for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     const DumpKernels* chosen = HWY_DYNAMIC_DISPATCH(GetKernels)();
@@ -500,6 +505,7 @@ std::vector<const DumpKernels*> RunnableKernels() {
   }
   hwy::SetSupportedTargetsForTest(0);
   return kernels;
+#endif
 }
 
 }  // namespace dumpex
