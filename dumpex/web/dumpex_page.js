@@ -1,17 +1,31 @@
 // The DUMPEX page: the visitor picks or drops a file, the page asks the DUMPEX module (in a
 // worker) which way it will go and under which name, runs the program on the file in a fresh
-// worker, gathers what it writes and offers it as a download. Nothing is sent anywhere.
+// worker and offers what it writes as a download. Nothing is sent anywhere.
+//
+// The module is the build with the SIMD128 kernels where WebAssembly.validate takes a SIMD
+// instruction, else the portable build. The worker writes the output to a file of the
+// origin-private file system, which lives on disk, and the download is that file; the file is
+// removed when the next conversion starts, the result is given up or the page is left, and a
+// page that opens removes the files of pages that are gone (each page holds a Web Lock while it
+// is open). Where the browser has no such file system, the worker hands the output over in
+// pieces, gathered here into a Blob.
 //
 // For tests, document.body.dataset.state says where the page stands: idle (nothing chosen),
 // ready (a file is chosen), converting, done (a download is offered) or failed.
 'use strict';
 
 (function () {
-  const kWorkerScript = 'dumpex_worker.js';
+  // A module of one function that returns i8x16.splat(0): valid only where SIMD128 is.
+  const kSimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2,
+                                     1, 0, 10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
+  const kWorkerScript = WebAssembly.validate(kSimdProbe) ? 'dumpex_worker.js'
+                                                         : 'dumpex_worker_portable.js';
   const kStartLength = 256;          // bytes the program reads for its first line
   const kProgressFrom = 1 << 20;     // files from this size on show a progress bar
   const kBlobStep = 32 << 20;        // gathered output is folded into one Blob this often
   const kBinaryToHex = 1;
+  const kStoredPrefix = 'dumpex-output-';  // the stored outputs: prefix, page id, '-', count
+  const kLockPrefix = 'dumpex-page-';      // the lock each open page holds: prefix, page id
 
   const page = {
     file: document.getElementById('file'),
@@ -52,6 +66,9 @@
   let inspection = null;   // {direction, names} for the chosen file
   let running = null;      // the worker of the conversion under way
   let downloadUrl = null;  // the object URL of the offered result
+  let storedName = null;   // the file of the last conversion's output, or null
+  let storedCount = 0;     // conversions that stored their output
+  const pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
   let broken = false;      // the module could not run: the page's notice stays
 
   // The outcome a state shows takes the focus, which would fall to the page while Convert was
@@ -93,9 +110,39 @@
     return /[\s"]/.test(name) ? '"' + name + '"' : name;
   }
 
+  // The root of the origin-private file system (a promise; rejected where there is none).
+  function storageRoot() {
+    return navigator.storage && navigator.storage.getDirectory
+        ? navigator.storage.getDirectory() : Promise.reject(new Error('no such file system'));
+  }
+
+  // Removes the file of the last conversion's output, when there is one.
+  function removeStored() {
+    if (storedName === null) return;
+    const name = storedName;
+    storedName = null;
+    storageRoot().then((root) => root.removeEntry(name)).catch(() => {});
+  }
+
+  // Holds this page's lock while it is open and removes the stored outputs of pages whose lock is
+  // no longer held: pages closed before they could remove their own.
+  async function removeLeftovers() {
+    if (!navigator.locks) return;
+    navigator.locks.request(kLockPrefix + pageId, () => new Promise(() => {}));
+    const root = await storageRoot();
+    const held = new Set((await navigator.locks.query()).held.map((lock) => lock.name));
+    const gone = [];
+    for await (const name of root.keys()) {
+      const owner = name.slice(kStoredPrefix.length).split('-')[0];
+      if (name.startsWith(kStoredPrefix) && !held.has(kLockPrefix + owner)) gone.push(name);
+    }
+    for (const name of gone) await root.removeEntry(name).catch(() => {});
+  }
+
   function clearResult() {
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
     downloadUrl = null;
+    removeStored();
     page.result.hidden = true;
     page.failure.hidden = true;
     page.failure.textContent = '';
@@ -180,7 +227,8 @@
     page.convert.disabled = true;
     page.file.disabled = true;
     setState('converting');
-    let parts = [];        // output blocks not yet folded into gathered
+    storedName = kStoredPrefix + pageId + '-' + ++storedCount;
+    let parts = [];        // output pieces not yet folded into gathered
     let partBytes = 0;     // their size
     let gathered = new Blob([]);
     if (file !== null && file.size >= kProgressFrom) {
@@ -211,35 +259,47 @@
         }
       } else if (message.kind === 'end') {
         worker.terminate();
-        running = null;
-        page.convert.disabled = false;
-        page.file.disabled = false;
-        page.progress.hidden = true;
-        if (file === null) {
-          page.status.textContent = 'No file chosen: DUMPEX shows its usage text.';
-          page.failure.textContent = message.output.join('\n');
-          page.failure.hidden = false;
-          setState('failed');
-        } else if (message.code !== 0 || message.errors.length > 0) {
-          page.status.textContent = 'The conversion failed; nothing to download.';
-          page.failure.textContent = message.errors.concat(message.output).join('\n');
-          page.failure.hidden = false;
-          setState('failed');
-        } else {
-          const result = new Blob([gathered].concat(parts), {type: 'application/octet-stream'});
-          downloadUrl = URL.createObjectURL(result);
-          page.download.href = downloadUrl;
-          page.download.download = name;
-          page.download.textContent = 'Download ' + name + ' (' + sizeText(result.size) + ')';
-          page.status.textContent = 'Done: ' + file.name + ' became ' + name + '.';
-          page.result.hidden = false;
-          setState('done');
+        if (file === null || message.code !== 0 || message.errors.length > 0 || !message.stored) {
+          finish(message, new Blob([gathered].concat(parts), {type: 'application/octet-stream'}));
+          return;
         }
+        // The output on disk: the download is the stored file itself.
+        const stored = storedName;
+        storageRoot().then((root) => root.getFileHandle(stored)).then((handle) => handle.getFile())
+            .then((result) => finish(message, result),
+                  (e) => showBrokenWorker({message: 'its output could not be read: ' + e.message}));
+      }
+    };
+    // The end of the conversion: the program's failure, its usage text, or its output offered.
+    const finish = (message, result) => {
+      running = null;
+      page.convert.disabled = false;
+      page.file.disabled = false;
+      page.progress.hidden = true;
+      if (file === null) {
+        page.status.textContent = 'No file chosen: DUMPEX shows its usage text.';
+        page.failure.textContent = message.output.join('\n');
+        page.failure.hidden = false;
+        setState('failed');
+      } else if (message.code !== 0 || message.errors.length > 0) {
+        removeStored();
+        page.status.textContent = 'The conversion failed; nothing to download.';
+        page.failure.textContent = message.errors.concat(message.output).join('\n');
+        page.failure.hidden = false;
+        setState('failed');
+      } else {
+        downloadUrl = URL.createObjectURL(result);
+        page.download.href = downloadUrl;
+        page.download.download = name;
+        page.download.textContent = 'Download ' + name + ' (' + sizeText(result.size) + ')';
+        page.status.textContent = 'Done: ' + file.name + ' became ' + name + '.';
+        page.result.hidden = false;
+        setState('done');
       }
     };
     worker.postMessage(file === null ? {kind: 'usage'}
                                      : {kind: 'convert', file, outputName: name,
-                                        args: optionArguments()});
+                                        args: optionArguments(), storeAs: storedName});
   }
 
   // The input is emptied once its file is taken, so that choosing the same file again (changed,
@@ -269,8 +329,14 @@
     choose(files.length > 0 ? files[0] : null);
   });
 
+  // Leaving the page gives its result up, and with it the stored file.
+  window.addEventListener('pagehide', () => {
+    if (!running) clearResult();
+  });
+
   page.convert.disabled = false;
   showChoice();
+  removeLeftovers().catch(() => {});
   const inspector = startWorker();  // answers which way and which name
   if (inspector !== null) {
     inspector.onerror = showBrokenWorker;

@@ -1,22 +1,29 @@
 // The DUMPEX page's worker: runs the DUMPEX program, compiled to WebAssembly, on the visitor's
-// file. Put in front of the module's own script; one worker answers "inspect" questions for as
-// long as the page likes, and a fresh worker runs each conversion, since the program ends when
-// it is done.
+// file. Put in front of the module's own script (both builds: the SIMD128 kernels and the
+// portable ones); one worker answers "inspect" questions for as long as the page likes, and a
+// fresh worker runs each conversion, since the program ends when it is done.
 //
-// The program opens its two files by name in a folder of its own. Both are devices: the input
-// reads the visitor's File in slices as the program asks for blocks (FileReaderSync, which a
-// worker may use), so the file is never held whole in the module's memory; the output hands each
-// block the program writes to the page at once.
+// The program opens its two files by name in a folder of its own. Both are devices, and the
+// program's own blocks are left as they are; only the crossings out of the worker are made few:
+// the input reads the visitor's File in slices of a few MiB (FileReaderSync, which a worker may
+// use) and serves the program's reads from the slice, so the file is never held whole; the
+// output gathers the program's writes into pieces of a few MiB and writes each to a file of the
+// origin-private file system (a sync access handle, which only a worker may open), on disk, or,
+// where the browser has no such file system, hands each piece to the page.
 //
 // Messages from the page:
 //   {kind: 'inspect', name, start}       start: the file's first bytes (Uint8Array)
 //     -> {kind: 'inspected', direction, names: [plain name, escaped name]}
 //        direction: 1 binary to hex, 2 hex to binary
-//   {kind: 'convert', file, outputName, args}   args: the program's arguments after the names
+//   {kind: 'convert', file, outputName, args, storeAs}
+//        args: the program's arguments after the names; storeAs: the name of the output's file
+//        in the origin-private file system's root, made anew
 //     -> {kind: 'progress', done, total} as the input is read
-//     -> {kind: 'output', chunk}         each block written (an ArrayBuffer, transferred)
-//     -> {kind: 'end', code, output, errors, outputName}
-//        code: the exit code; output and errors: the lines on standard output and error
+//     -> {kind: 'output', chunk}         each piece written, when there is no such file system
+//                                        (an ArrayBuffer, transferred)
+//     -> {kind: 'end', code, output, errors, outputName, stored}
+//        code: the exit code; output and errors: the lines on standard output and error;
+//        stored: the output is in the file storeAs (else it came in pieces)
 //   {kind: 'usage'}                      the program run without names
 //     -> {kind: 'end', ...} as above, the usage text in output
 // A module that cannot start (its .wasm missing or refused) or stops short (out of memory) says
@@ -27,6 +34,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
 (function () {
   const kFolder = '/job';
   const kProgressStep = 1 << 20;  // report progress at least every MiB read
+  const kSliceSize = 4 << 20;     // bytes of the File read at once
+  const kPieceSize = 4 << 20;     // bytes of output written or handed over at once
   let ready = false;              // the runtime is up
   const waiting = [];             // messages that came before it
   let outputLines = [];           // standard output of the program, line by line
@@ -65,58 +74,119 @@ var Module = typeof Module != 'undefined' ? Module : {};
     postMessage({kind: 'inspected', direction, names});
   }
 
-  // The input device: reads of the File at the stream's own position, one slice each.
+  // The input device: reads of the File at the stream's own position, served from a slice of
+  // kSliceSize bytes read at once.
   function inputDevice(file) {
     const reader = new FileReaderSync();
+    let slice = new Uint8Array(0);  // the bytes of the file from sliceStart on
+    let sliceStart = 0;
     let reported = 0;
     return {
       open: (stream) => { stream.seekable = false; },
       close: () => {},
       read: (stream, buffer, offset, length, position) => {
-        const end = Math.min(file.size, position + length);
-        if (end <= position) return 0;
-        let bytes;
-        try {
-          bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
-        } catch (e) {
-          throw new FS.ErrnoError(29);  // EIO: the browser could not read the file
+        if (position < sliceStart || position >= sliceStart + slice.length) {
+          const end = Math.min(file.size, position + Math.max(length, kSliceSize));
+          if (end <= position) return 0;
+          try {
+            slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
+          } catch (e) {
+            throw new FS.ErrnoError(29);  // EIO: the browser could not read the file
+          }
+          sliceStart = position;
         }
-        new Uint8Array(buffer.buffer, buffer.byteOffset + offset, bytes.length).set(bytes);
-        const done = position + bytes.length;
+        const from = position - sliceStart;
+        const count = Math.min(length, slice.length - from);
+        new Uint8Array(buffer.buffer, buffer.byteOffset + offset, count)
+            .set(slice.subarray(from, from + count));
+        const done = position + count;
         if (done - reported >= kProgressStep || done === file.size) {
           reported = done;
           postMessage({kind: 'progress', done, total: file.size});
         }
-        return bytes.length;
+        return count;
       },
     };
   }
 
-  // The output device: every write goes to the page as it is made.
-  const outputDevice = {
-    open: (stream) => { stream.seekable = false; },
-    close: () => {},
-    write: (stream, buffer, offset, length) => {
-      const chunk = new Uint8Array(length);
-      chunk.set(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
-      postMessage({kind: 'output', chunk: chunk.buffer}, [chunk.buffer]);
-      return length;
-    },
-  };
+  // The output device: the program's writes gathered into a piece of kPieceSize bytes, each
+  // full piece (and the last at the close) given to put, whose failure is the write's failure.
+  function outputDevice(put) {
+    let piece = new Uint8Array(kPieceSize);
+    let filled = 0;
+    let failed = false;  // a piece could not be put: the output is lost
+    const flush = () => {
+      if (filled === 0 || failed) return;
+      try {
+        put(piece.subarray(0, filled));
+      } catch (e) {
+        failed = true;
+        throw new FS.ErrnoError(e && e.name === 'QuotaExceededError' ? 51 : 29);  // ENOSPC, EIO
+      }
+      filled = 0;
+    };
+    return {
+      open: (stream) => { stream.seekable = false; },
+      close: () => flush(),
+      write: (stream, buffer, offset, length) => {
+        if (failed) throw new FS.ErrnoError(29);
+        const bytes = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length);
+        let at = 0;
+        while (at < length) {
+          const count = Math.min(length - at, kPieceSize - filled);
+          piece.set(bytes.subarray(at, at + count), filled);
+          filled += count;
+          at += count;
+          if (filled === kPieceSize) flush();
+        }
+        return length;
+      },
+    };
+  }
 
-  function run(message) {
+  // Opens a new file of that name in the origin-private file system for writing by a sync
+  // access handle; null where the browser has no such file system (or refuses it here).
+  async function openStoredOutput(name) {
+    try {
+      if (!name || !self.FileSystemFileHandle ||
+          !FileSystemFileHandle.prototype.createSyncAccessHandle) return null;
+      const root = await navigator.storage.getDirectory();
+      const handle = await root.getFileHandle(name, {create: true});
+      return await handle.createSyncAccessHandle();
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // A piece handed to the page, its buffer transferred: a copy, as the piece is reused.
+  function postPiece(bytes) {
+    const chunk = bytes.slice();
+    postMessage({kind: 'output', chunk: chunk.buffer}, [chunk.buffer]);
+  }
+
+  async function run(message) {
     const file = message.file;
+    const access = await openStoredOutput(message.storeAs);
+    let written = 0;  // bytes in the stored file
+    const put = access === null ? postPiece : (bytes) => {
+      access.write(bytes, {at: written});
+      written += bytes.length;
+    };
     FS.mkdir(kFolder);
     FS.registerDevice(FS.makedev(80, 0), inputDevice(file));
-    FS.registerDevice(FS.makedev(80, 1), outputDevice);
+    FS.registerDevice(FS.makedev(80, 1), outputDevice(put));
     FS.mkdev(kFolder + '/' + file.name, FS.makedev(80, 0));
     FS.mkdev(kFolder + '/' + message.outputName, FS.makedev(80, 1));
     FS.chdir(kFolder);
     outputLines = [];
     errorLines = [];
     const code = callMain([file.name, message.outputName].concat(message.args));
+    if (access !== null) {
+      access.flush();
+      access.close();
+    }
     postMessage({kind: 'end', code, output: outputLines, errors: errorLines,
-                 outputName: message.outputName});
+                 outputName: message.outputName, stored: access !== null});
   }
 
   // The program with no names, as when no file is chosen: it shows its usage text.
@@ -129,7 +199,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   function handle(message) {
     if (message.kind === 'inspect') inspect(message);
-    if (message.kind === 'convert') run(message);
+    if (message.kind === 'convert') {
+      run(message).catch((e) => postMessage({kind: 'broken', message: String(e)}));
+    }
     if (message.kind === 'usage') usage();
   }
 
