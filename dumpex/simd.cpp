@@ -41,6 +41,27 @@ using D8x2 = hn::Full256<std::uint8_t>;  // two lines of 16 items, one in each h
 using D16x2 = hn::Full256<std::uint16_t>;
 #endif
 
+// Byte lookups by shuffle: each byte of indices picks a byte of table (within each 128-bit half);
+// LookupBytesOr0 gives 0 where the index has its high bit set. On WebAssembly SIMD128 they are
+// the one instruction i8x16.swizzle (which gives 0 for any index of 16 or more): Highway 1.0.3,
+// Debian's, emulates its own lookup there byte by byte, as early engines had a faulty swizzle.
+template <class V>
+HWY_INLINE V LookupBytes(V table, V indices) {
+#if HWY_TARGET == HWY_WASM
+  return V{wasm_i8x16_swizzle(table.raw, indices.raw)};
+#else
+  return hn::TableLookupBytes(table, indices);
+#endif
+}
+template <class V>
+HWY_INLINE V LookupBytesOr0(V table, V indices) {
+#if HWY_TARGET == HWY_WASM
+  return LookupBytes(table, indices);
+#else
+  return hn::TableLookupBytesOr0(table, indices);
+#endif
+}
+
 // The multipliers that rotate byte i of a group by (k + i) % 8 bits, left or right: the powers
 // of two for the even bytes and for the odd bytes, one 16-bit lane for each pair of bytes.
 template <class D>
@@ -171,9 +192,9 @@ HWY_INLINE void StoreText(D d, V pairsLow, V pairsHigh, const LoadedPlacements<F
   constexpr Placement kPlacement = kPlacements<F>[M];
   V text = placements.Fixed[M];
   if constexpr (kPlacement.UsesLow)
-    text = hn::Or(text, hn::TableLookupBytesOr0(pairsLow, placements.FromLow[M]));
+    text = hn::Or(text, LookupBytesOr0(pairsLow, placements.FromLow[M]));
   if constexpr (kPlacement.UsesHigh)
-    text = hn::Or(text, hn::TableLookupBytesOr0(pairsHigh, placements.FromHigh[M]));
+    text = hn::Or(text, LookupBytesOr0(pairsHigh, placements.FromHigh[M]));
   StoreHalves(d, text, out + 16 * M, second + 16 * M);
   if constexpr (M + 1 < kWidth<F>)
     StoreText<F, M + 1>(d, pairsLow, pairsHigh, placements, out, second);
@@ -183,8 +204,8 @@ HWY_INLINE void StoreText(D d, V pairsLow, V pairsHigh, const LoadedPlacements<F
 template <DumpForm F, class D, class V = hn::Vec<D>>
 HWY_INLINE void EncodeGroup(D d, V v, V digits, const LoadedPlacements<F, D>& placements,
                             unsigned char* out, unsigned char* second) {
-  const V high = hn::TableLookupBytes(digits, hn::ShiftRight<4>(v));
-  const V low = hn::TableLookupBytes(digits, hn::And(v, hn::Set(d, 0x0F)));
+  const V high = LookupBytes(digits, hn::ShiftRight<4>(v));
+  const V low = LookupBytes(digits, hn::And(v, hn::Set(d, 0x0F)));
   // The digits of items 0-7 and of items 8-15, each pair the high digit then the low one.
   StoreText<F, 0>(d, hn::InterleaveLower(d, high, low), hn::InterleaveUpper(d, high, low),
                   placements, out, second);
@@ -329,9 +350,9 @@ HWY_INLINE V DigitValues(D d, V chars, const DecodeConstants<D>& c, V& wrong) {
   const V high = hn::ShiftRight<4>(chars);
   const V low = hn::And(chars, c.LowNibble);
   const V classes =
-      hn::And(hn::TableLookupBytes(c.ClassOfHigh, high), hn::TableLookupBytes(c.ClassOfLow, low));
+      hn::And(LookupBytes(c.ClassOfHigh, high), LookupBytes(c.ClassOfLow, low));
   wrong = hn::Or(wrong, hn::VecFromMask(d, hn::Eq(classes, hn::Zero(d))));
-  return hn::Add(low, hn::TableLookupBytes(c.AddOfHigh, high));
+  return hn::Add(low, LookupBytes(c.AddOfHigh, high));
 }
 
 // Converts one group of 16 pairs with their slots (48 characters as A, B, C, in each half),
@@ -341,11 +362,11 @@ template <class D, class V = hn::Vec<D>>
 HWY_INLINE V DecodeGroup(D d, V a, V b, V third, V expectedInC, const DecodeConstants<D>& c,
                          V& wrong) {
   const V highDigits = hn::Or(
-      hn::Or(hn::TableLookupBytesOr0(a, c.Gather[0]), hn::TableLookupBytesOr0(b, c.Gather[1])),
-      hn::TableLookupBytesOr0(third, c.Gather[2]));
+      hn::Or(LookupBytesOr0(a, c.Gather[0]), LookupBytesOr0(b, c.Gather[1])),
+      LookupBytesOr0(third, c.Gather[2]));
   const V lowDigits = hn::Or(
-      hn::Or(hn::TableLookupBytesOr0(a, c.Gather[3]), hn::TableLookupBytesOr0(b, c.Gather[4])),
-      hn::TableLookupBytesOr0(third, c.Gather[5]));
+      hn::Or(LookupBytesOr0(a, c.Gather[3]), LookupBytesOr0(b, c.Gather[4])),
+      LookupBytesOr0(third, c.Gather[5]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(a, c.Blanks)), c.SlotMask[0]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(b, c.Blanks)), c.SlotMask[1]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(third, expectedInC)), c.SlotMask[2]));
