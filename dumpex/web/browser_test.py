@@ -7,7 +7,9 @@ downloaded file byte for byte with what the native program writes for the same n
 options. Failures must show the native program's message and offer no download. Besides: the
 focus after Convert by keyboard, axe-core in every state of the page, and its
 Content-Security-Policy: no violation in any test, and no fetch to another origin from the page
-or from its worker.
+or from its worker. The server also serves the page as a browser without SIMD128 or without the
+origin-private file system sees it, so that the portable build and the Blob of the output are
+tested as well.
 
 usage: browser_test.py --page BUILT_PAGE_FOLDER --dumpex NATIVE_DUMPEX [--quick]
 """
@@ -44,32 +46,50 @@ TIMEOUT = 300        # seconds one conversion or download may take
 INVALID_DUMP = b'41 42\r\n41 4G 43\r\n'  # read as a hex dump (its first line is), refused
 
 
+# The page as browsers that lack something see it: below each folder, the scripts named get a
+# first line that takes that away.
+LACKING = {
+    '/without-simd': (('dumpex_page.js',), b'WebAssembly.validate = () => false;\n'),
+    '/without-opfs': (('dumpex_worker.js', 'dumpex_worker_portable.js'),
+                      b'delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n'),
+}
+REQUESTED = []  # the paths the server was asked for, in order
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     """Serves the page; below /without-wasm/ the same page as if its module were missing, below
     /probe/ the same page with a worker that tries a fetch to another origin (probe_url) at once
-    and says what became of it as its notice."""
+    and says what became of it as its notice, and below the folders of LACKING as a browser that
+    lacks their feature."""
     probe_url = None
 
     def do_GET(self):
+        REQUESTED.append(self.path)
         if self.path.startswith('/without-wasm/'):
             if self.path.endswith('.wasm'):
                 self.send_error(404)
                 return
             self.path = self.path[len('/without-wasm'):]
-        if self.path.startswith('/probe/'):
-            self.path = self.path[len('/probe'):]
-            if self.path == '/dumpex_worker.js':
-                with open(os.path.join(PAGE_DIR, 'dumpex_worker.js'), 'rb') as f:
-                    body = f.read() + (
-                        '\n;fetch(%r).then(() => postMessage({kind: "broken", message: '
-                        '"probe fetched"}), (error) => postMessage({kind: "broken", message: '
-                        '"probe refused: " + error}));\n' % self.probe_url).encode()
-                self.send_response(200)
-                self.send_header('Content-Type', 'text/javascript')
-                self.send_header('Content-Length', str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-                return
+        folder, _, name = self.path.rpartition('/')
+        body = None
+        if self.path == '/probe/dumpex_worker.js':
+            with open(os.path.join(PAGE_DIR, 'dumpex_worker.js'), 'rb') as f:
+                body = f.read() + (
+                    '\n;fetch(%r).then(() => postMessage({kind: "broken", message: '
+                    '"probe fetched"}), (error) => postMessage({kind: "broken", message: '
+                    '"probe refused: " + error}));\n' % self.probe_url).encode()
+        elif folder in LACKING and name in LACKING[folder][0]:
+            with open(os.path.join(PAGE_DIR, name), 'rb') as f:
+                body = LACKING[folder][1] + f.read()
+        if folder == '/probe' or folder in LACKING:
+            self.path = '/' + name
+        if body is not None:
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/javascript')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         super().do_GET()
 
     def log_message(self, *args):
@@ -175,6 +195,21 @@ class DumpexPageTest(unittest.TestCase):
         self.driver.find_element(By.ID, 'convert').click()
         return self.wait_state('done', 'failed')
 
+    def open_page(self, folder=''):
+        """Opens the page, below folder (one of LACKING's, or '' for the page as it is)."""
+        self.driver.get(self.url.replace('/dumpex.html', folder + '/dumpex.html'))
+        self.assertEqual(self.wait_state('idle'), 'idle')
+
+    def stored_files(self):
+        """The files in the origin-private file system's root: {name: size}."""
+        return dict(self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'navigator.storage.getDirectory().then(async (root) => {'
+            '  const files = [];'
+            '  for await (const [name, handle] of root.entries())'
+            '    files.push([name, (await handle.getFile()).size]);'
+            '  done(files); });'))
+
     def suggested_name(self):
         return self.driver.execute_script(
             'return document.getElementById("command").textContent')
@@ -260,6 +295,52 @@ class DumpexPageTest(unittest.TestCase):
                         back = self.check_conversion('DATA.hex', dump, rotate=rotate,
                                                      expected_name='DATA.BIN')
                         self.assertTrue(back == data)
+
+    def test_each_build_and_each_store_gives_the_native_bytes(self):
+        data = random.Random(21).randbytes(300000).replace(b'\x01', b'\r\n')
+        option_sets = [dict(), dict(per_line='1'), dict(rotate=True), dict(dollar=True),
+                       dict(per_line='80', rotate=True, escaped=True)]
+        cases = [
+            # label, folder, the module it must load, whether the output is stored on disk
+            ('SIMD128, stored', '', 'dumpex_worker.wasm', True),
+            ('portable, stored', '/without-simd', 'dumpex_worker_portable.wasm', True),
+            ('SIMD128, Blob', '/without-opfs', 'dumpex_worker.wasm', False),
+        ]
+        for label, folder, module, stored in cases:
+            with self.subTest(case=label):
+                REQUESTED.clear()
+                self.open_page(folder)
+                for options in option_sets:
+                    dump = self.check_conversion('DATA.BIN', data, **options)
+                    files = self.stored_files()
+                    self.assertEqual(list(files.values()), [len(dump)] if stored else [])
+                    if not options.get('dollar') and not options.get('escaped'):
+                        back = self.check_conversion('DATA.hex', dump,
+                                                     rotate=options.get('rotate', False))
+                        self.assertTrue(back == data)
+                        # The next conversion removed the file of the one before.
+                        self.assertEqual(list(self.stored_files().values()),
+                                         [len(data)] if stored else [])
+                modules = [path.rpartition('/')[2] for path in REQUESTED
+                           if path.endswith('.wasm')]
+                self.assertEqual(set(modules), {module})
+
+    def test_the_stored_output_goes_with_the_page(self):
+        self.check_conversion('DATA.BIN', b'\x00\x01\x02')
+        self.assertEqual(len(self.stored_files()), 1)
+        # Left for another page (which removes what a page that is gone left behind, too).
+        self.open_page()
+        WebDriverWait(self.driver, TIMEOUT, poll_frequency=0.05).until(
+            lambda d: self.stored_files() == {})
+        # A failed conversion leaves nothing either.
+        path = self.write_input('bad.hex', INVALID_DUMP)
+        try:
+            self.choose(path)
+            self.assertEqual(self.convert(), 'failed')
+        finally:
+            shutil.rmtree(os.path.dirname(path))
+        WebDriverWait(self.driver, TIMEOUT, poll_frequency=0.05).until(
+            lambda d: self.stored_files() == {})
 
     def test_large_file_both_ways(self):
         if QUICK:

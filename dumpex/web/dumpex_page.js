@@ -67,6 +67,7 @@
   let running = null;      // the worker of the conversion under way
   let downloadUrl = null;  // the object URL of the offered result
   let storedName = null;   // the file of the last conversion's output, or null
+  let removal = Promise.resolve();  // settles when the files given up are removed
   let storedCount = 0;     // conversions that stored their output
   const pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
   let broken = false;      // the module could not run: the page's notice stays
@@ -116,12 +117,13 @@
         ? navigator.storage.getDirectory() : Promise.reject(new Error('no such file system'));
   }
 
-  // Removes the file of the last conversion's output, when there is one.
+  // Removes the file of the last conversion's output, when there is one (removal says when).
   function removeStored() {
     if (storedName === null) return;
     const name = storedName;
     storedName = null;
-    storageRoot().then((root) => root.removeEntry(name)).catch(() => {});
+    removal = removal.then(() => storageRoot()).then((root) => root.removeEntry(name))
+        .catch(() => {});
   }
 
   // Holds this page's lock while it is open and removes the stored outputs of pages whose lock is
@@ -297,9 +299,11 @@
         setState('done');
       }
     };
-    worker.postMessage(file === null ? {kind: 'usage'}
-                                     : {kind: 'convert', file, outputName: name,
-                                        args: optionArguments(), storeAs: storedName});
+    // Started once the output given up is off the disk.
+    const message = file === null ? {kind: 'usage'}
+                                  : {kind: 'convert', file, outputName: name,
+                                     args: optionArguments(), storeAs: storedName};
+    removal.then(() => worker.postMessage(message));
   }
 
   // The input is emptied once its file is taken, so that choosing the same file again (changed,
