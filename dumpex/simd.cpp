@@ -349,8 +349,7 @@ template <class D, class V = hn::Vec<D>>
 HWY_INLINE V DigitValues(D d, V chars, const DecodeConstants<D>& c, V& wrong) {
   const V high = hn::ShiftRight<4>(chars);
   const V low = hn::And(chars, c.LowNibble);
-  const V classes =
-      hn::And(LookupBytes(c.ClassOfHigh, high), LookupBytes(c.ClassOfLow, low));
+  const V classes = hn::And(LookupBytes(c.ClassOfHigh, high), LookupBytes(c.ClassOfLow, low));
   wrong = hn::Or(wrong, hn::VecFromMask(d, hn::Eq(classes, hn::Zero(d))));
   return hn::Add(low, LookupBytes(c.AddOfHigh, high));
 }
@@ -361,12 +360,11 @@ HWY_INLINE V DigitValues(D d, V chars, const DecodeConstants<D>& c, V& wrong) {
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V DecodeGroup(D d, V a, V b, V third, V expectedInC, const DecodeConstants<D>& c,
                          V& wrong) {
-  const V highDigits = hn::Or(
-      hn::Or(LookupBytesOr0(a, c.Gather[0]), LookupBytesOr0(b, c.Gather[1])),
-      LookupBytesOr0(third, c.Gather[2]));
-  const V lowDigits = hn::Or(
-      hn::Or(LookupBytesOr0(a, c.Gather[3]), LookupBytesOr0(b, c.Gather[4])),
-      LookupBytesOr0(third, c.Gather[5]));
+  const V highDigits =
+      hn::Or(hn::Or(LookupBytesOr0(a, c.Gather[0]), LookupBytesOr0(b, c.Gather[1])),
+             LookupBytesOr0(third, c.Gather[2]));
+  const V lowDigits = hn::Or(hn::Or(LookupBytesOr0(a, c.Gather[3]), LookupBytesOr0(b, c.Gather[4])),
+                             LookupBytesOr0(third, c.Gather[5]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(a, c.Blanks)), c.SlotMask[0]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(b, c.Blanks)), c.SlotMask[1]));
   wrong = hn::Or(wrong, hn::AndNot(hn::VecFromMask(d, hn::Eq(third, expectedInC)), c.SlotMask[2]));
