@@ -34,7 +34,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 (function () {
   const kFolder = '/job';
   const kProgressStep = 1 << 20;  // report progress at least every MiB read
-  const kSliceSize = 16 << 20;    // bytes of the File read at once (4 MiB took 1.3 times as long)
+  const kSliceSize = 16 << 20;    // bytes of the File read at once (smaller slices read slower)
   const kPieceSize = 4 << 20;     // bytes of output written or handed over at once
   let ready = false;              // the runtime is up
   const waiting = [];             // messages that came before it
