@@ -74,6 +74,18 @@ var Module = typeof Module != 'undefined' ? Module : {};
     postMessage({kind: 'inspected', direction, names});
   }
 
+  // Frees an ArrayBuffer at once, transferred into a message to a closed port that nobody
+  // receives. The slices FileReaderSync returns would wait for the garbage collector, which
+  // hardly runs while the worker is busy in the program: the browser grew by about half the
+  // bytes read.
+  function release(buffer) {
+    if (buffer.byteLength === 0) return;  // empty, or released already
+    const channel = new MessageChannel();
+    channel.port2.close();
+    channel.port1.postMessage(null, [buffer]);
+    channel.port1.close();
+  }
+
   // The input device: reads of the File at the stream's own position, served from a slice of
   // kSliceSize bytes read at once.
   function inputDevice(file) {
@@ -83,11 +95,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
     let reported = 0;
     return {
       open: (stream) => { stream.seekable = false; },
-      close: () => {},
+      close: () => release(slice.buffer),
       read: (stream, buffer, offset, length, position) => {
         if (position < sliceStart || position >= sliceStart + slice.length) {
           const end = Math.min(file.size, position + Math.max(length, kSliceSize));
           if (end <= position) return 0;
+          release(slice.buffer);
           try {
             slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
           } catch (e) {
