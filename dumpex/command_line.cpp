@@ -78,6 +78,7 @@ std::size_t StartTaken = 0;                         // of those, handed on to th
 // Writes "DUMPEX: " and text as one line to standard error and ends with exit code 1, which
 // gives the output up and leaves an existing one as it was.
 [[noreturn]] void StopWithMessage(std::string_view text) {
+  EndProgress();  // the message takes the status line's place
   const std::string line = "DUMPEX: " + std::string(text) + "\n";
   platform::WriteStream(2, line.data(), line.size());
   platform::ExitProgram(1);
@@ -136,9 +137,11 @@ int ReadForConversion(unsigned char* buffer, std::size_t capacity, std::size_t& 
     got = std::min(capacity, StartLength - StartTaken);
     std::memcpy(buffer, StartBytes + StartTaken, got);
     StartTaken += got;
-    return 0;
+  } else if (const int error = platform::ReadStream(InputFile, buffer, capacity, got)) {
+    return error;
   }
-  return platform::ReadStream(InputFile, buffer, capacity, got);
+  NoteProgress(got);
+  return 0;
 }
 
 int WriteForConversion(const unsigned char* data, std::size_t length) {
@@ -211,6 +214,7 @@ void ResetDumpexState() {
   platform::ResetStreamsState();
   StartLength = StartTaken = 0;
   ResetConverterState();
+  ResetProgressState();
 }
 
 // === Command line and start-up ===
@@ -250,6 +254,7 @@ void RunDumpex(int count, char** arguments) {
     if (Direction == DumpDirection::kHexToBinary) ShowUsage(FileOperation::kCreateOutput, error);
     StopWithFailure(FileOperation::kCreateOutput, error);
   }
+  StartProgress(InputFile, OutputFile);
   if (Direction == DumpDirection::kBinaryToHex) {
     EndFileConversion(ConvertBytesToText(kDumpStreams, LayoutFromSettings()));
   }

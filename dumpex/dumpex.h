@@ -62,4 +62,26 @@ void DecideDirection();
 // The form, n and rotation of a dump from the settings and the output name.
 DumpLayout LayoutFromSettings();
 
+// === Progress on a terminal ===
+// A conversion that goes on for about a second or more keeps one status line on standard error,
+// updated a few times a second and erased at every end, where standard error is a terminal that
+// can show it and neither the input nor the output is a terminal (where the dump is shown or
+// typed, the line would mix into it).
+
+// Starts the progress of a conversion from the open input and output (platform streams); the
+// input's size, when it is a regular file, is the whole to be read.
+void StartProgress(int input, int output);
+// Counts bytes just read for the conversion; draws the line when it is due (one clock read).
+void NoteProgress(std::size_t bytes);
+// Erases the line, if one is shown; called before any message (the program's end erases it too).
+void EndProgress();
+// Forgets the progress (no line kept, none shown), for tests; ResetDumpexState calls it.
+void ResetProgressState();
+
+// The status line's text: what has been read of the whole (total 0: unknown), the share done,
+// the rate in bytes a second (0: not known yet) and the time left, e.g.
+// "DUMPEX: 1.5 GiB of 4.0 GiB, 37%, 512.0 MiB/s, 0:05 left"; unknown total:
+// "DUMPEX: 1.5 GiB read, 512.0 MiB/s". A total below read (a file that grew) counts as unknown.
+std::string ProgressText(std::uint64_t read, std::uint64_t total, double rate);
+
 }  // namespace dumpex

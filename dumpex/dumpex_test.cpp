@@ -153,6 +153,38 @@ TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
   }
 }
 
+// The status line's text: sizes in binary units with one decimal, the share done rounded down,
+// the time left rounded up, and the short form where the whole is unknown.
+TEST_F(DumpexTest, ProgressTextSaysHowFarARunIs) {
+  constexpr std::uint64_t kKiB = 1024, kMiB = kKiB << 10, kGiB = kMiB << 10, kTiB = kGiB << 10;
+  struct Case {
+    const char* name;
+    std::uint64_t read, total;
+    double rate;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"known size", 3 * kGiB / 2, 4 * kGiB, 512.0 * kMiB,
+       "DUMPEX: 1.5 GiB of 4.0 GiB, 37%, 512.0 MiB/s, 0:05 left"},
+      {"unknown size", 1536, 0, 2.0 * kMiB, "DUMPEX: 1.5 KiB read, 2.0 MiB/s"},
+      {"no rate yet", 100, 1000, 0, "DUMPEX: 100 B of 1000 B, 10%"},
+      {"the share rounded down", 999, 1000, 0, "DUMPEX: 999 B of 1000 B, 99%"},
+      {"the time left rounded up", 0, 1000, 3, "DUMPEX: 0 B of 1000 B, 0%, 3 B/s, 5:34 left"},
+      {"hours", 0, 10 * kGiB, 1.0 * kMiB, "DUMPEX: 0 B of 10.0 GiB, 0%, 1.0 MiB/s, 2:50:40 left"},
+      {"all read", kMiB, kMiB, 1.0 * kMiB,
+       "DUMPEX: 1.0 MiB of 1.0 MiB, 100%, 1.0 MiB/s, 0:00 left"},
+      {"below a KiB", 1023, 0, 0, "DUMPEX: 1023 B read"},
+      {"a value that rounds to 1024 takes the next unit", kMiB - 1, 0, kGiB - 1.0,
+       "DUMPEX: 1.0 MiB read, 1.0 GiB/s"},
+      {"TiB is the largest unit", 2048 * kTiB, 0, 0, "DUMPEX: 2048.0 TiB read"},
+      {"a file that grew counts as unknown", 2000, 1000, 0, "DUMPEX: 2.0 KiB read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProgressText(c.read, c.total, c.rate), c.expected);
+  }
+}
+
 // Runs text through the hex reader in chunks of the given size (0: all at once).
 struct ReadResult {
   std::string bytes;

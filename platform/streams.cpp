@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/status_line.h"
+
 // Natively a replaced file's ACL and extended attributes go to its successor through libacl and
 // libattr; the web page's program writes only to its devices and has neither.
 #ifndef __EMSCRIPTEN__
@@ -121,6 +123,7 @@ void BlockSignals(bool block) {
 }
 
 extern "C" void RemoveOutputAndEnd(int signal) {
+  EraseStatusLine();
   if (TemporaryPath[0] != '\0') unlink(TemporaryPath);
   if (signal == SIGINT) _exit(255);
   std::signal(signal, SIG_DFL);
@@ -669,6 +672,7 @@ void RemoveOutputOnSignals() {
 }
 
 void ExitProgram(int exitCode) {
+  EraseStatusLine();
   DiscardOutputStream();
   std::exit(exitCode);
 }
