@@ -1,11 +1,14 @@
 // Tests of DUMPEX's status line, with the built program on a terminal of its own (a pty) and a
 // run made slow by a FIFO that the test feeds or drains in steps: the line shows, rises and is
-// erased at the end and on signals; nothing is written where it must not show.
+// erased at the end, on signals and at Ctrl-Z under job control, stays off the terminal in the
+// background, and nothing is written where it must not show.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <regex>
@@ -36,10 +40,165 @@ enum class Fifo {
   kOutput,  // fifo is its output, drained a step at a time
 };
 
-struct TerminalRun {
-  std::string screen;  // every byte the program wrote to its terminal
-  std::string output;  // what it wrote to the FIFO, when that was its output
-  int status = -1;     // its wait status
+// The part of a shell with job control, in the child that owns the terminal: DUMPEX runs as a
+// job in a process group of its own in the foreground (a stop is obeyed only there). When it
+// stops, this takes the terminal back and tells the test ('s' on events), then does what the
+// test orders: 'b' lets the job go on in the background, 'f' gives it the terminal again. Ends
+// as the job ends, with its exit code.
+[[noreturn]] void RunAsJob(char** argv, int events, int orders) {
+  signal(SIGTTOU, SIG_IGN);  // the terminal changes hands from the background
+  const pid_t job = fork();
+  if (job == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the shell, whatever ends it
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execv(DUMPEX_PATH, argv);
+    _exit(127);
+  }
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+    tcsetpgrp(STDIN_FILENO, getpid());
+    if (write(events, "s", 1) != 1) break;
+    for (char order = 0; order != 'f' && read(orders, &order, 1) == 1;) {
+      if (order == 'b') kill(-job, SIGCONT);
+      if (order == 'f') tcsetpgrp(STDIN_FILENO, job);
+    }
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// DUMPEX run with the arguments in a folder, its standard input, output and error a new
+// terminal of 80 columns (no echo) with the TERM given, and the folder's FIFO made slow: fed the
+// input a step at a time (then closed), or drained a step at a time. Everything the program
+// writes to the terminal is kept. The run is ended by its id if it is still going at the end.
+class TerminalSession {
+ public:
+  TerminalSession(const fs::path& folder, const std::vector<std::string>& arguments, Fifo fifo,
+                  const std::string& input, const char* term = "xterm", bool asJob = false)
+      : Input(input), Direction(fifo) {
+    // Opened for reading and writing, so that the open never waits for the program.
+    FifoEnd = open((folder / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(FifoEnd, 0);
+    int events[2], orders[2];
+    EXPECT_EQ(pipe2(events, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(orders, O_CLOEXEC), 0);
+    struct winsize size {};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    Pid = forkpty(&Master, nullptr, nullptr, &size);
+    if (Pid == 0) {
+      // The test's ends stay with the test: a job shell holding the FIFO would keep its end
+      // from coming.
+      for (const int fd : {FifoEnd, events[0], orders[1]}) close(fd);
+      termios modes{};
+      tcgetattr(STDIN_FILENO, &modes);
+      modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // Ctrl-Z typed is not shown
+      tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("TERM", term, 1);
+      std::vector<char*> argv = {const_cast<char*>("DUMPEX")};
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      if (asJob) RunAsJob(argv.data(), events[1], orders[0]);
+      execv(DUMPEX_PATH, argv.data());
+      _exit(127);
+    }
+    EXPECT_GT(Pid, 0);
+    close(events[1]);
+    close(orders[0]);
+    Events = events[0];
+    Orders = orders[1];
+    NextStep = Clock::now();
+  }
+
+  ~TerminalSession() {
+    if (Status == -1) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &Status, 0);
+    }
+    for (const int fd : {Master, FifoEnd, Events, Orders}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Feeds or drains the FIFO and reads the terminal until done() holds (true), or the program
+  // has ended or hung (false).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + kLongest;
+    while (!done()) {
+      if (Ended || Clock::now() > deadline) return false;
+      Pump();
+    }
+    return true;
+  }
+  // Pumps for the time given.
+  void PumpFor(std::chrono::milliseconds time) {
+    const auto until = Clock::now() + time;
+    PumpUntil([until] { return Clock::now() >= until; });
+  }
+  // Runs to the end; the exit code as a shell sees it (128 + the signal that ended it).
+  int Finish() {
+    if (!PumpUntil([] { return false; }) && !Ended) {
+      ADD_FAILURE() << "the run did not end; its terminal: " << ::testing::PrintToString(Screen);
+      kill(Pid, SIGKILL);
+    }
+    waitpid(Pid, &Status, 0);
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  // Sends an order to the job shell.
+  void Order(char order) { EXPECT_EQ(write(Orders, &order, 1), 1); }
+
+  pid_t Pid = -1;
+  int Master = -1;     // the terminal's other end
+  std::string Screen;  // every byte the program wrote to its terminal
+  std::string Output;  // what it wrote to the FIFO, when that was its output
+  std::string Told;    // what the job shell told
+
+ private:
+  void Pump() {
+    if (Clock::now() >= NextStep) {
+      Budget += kStepBytes;
+      NextStep += kStep;
+    }
+    if (Direction == Fifo::kInput && FifoEnd >= 0 && Fed == Input.size()) {
+      close(FifoEnd);  // the end of the input
+      FifoEnd = -1;
+    }
+    pollfd polls[3] = {{Master, POLLIN, 0}, {Events, POLLIN, 0}, {FifoEnd, 0, 0}};
+    if (Budget > 0) polls[2].events = Direction == Fifo::kInput ? POLLOUT : POLLIN;
+    poll(polls, 3, 20);
+    char buffer[1 << 16];
+    if (polls[0].revents != 0) {
+      const ssize_t got = read(Master, buffer, sizeof buffer);
+      if (got <= 0) Ended = true;  // the terminal's other end is closed: the program has ended
+      if (got > 0) Screen.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (polls[1].revents != 0 && read(Events, buffer, 1) == 1) Told += buffer[0];
+    if (Direction == Fifo::kInput && (polls[2].revents & POLLOUT) != 0) {
+      const ssize_t put = write(FifoEnd, Input.data() + Fed, std::min(Budget, Input.size() - Fed));
+      if (put > 0) Fed += static_cast<std::size_t>(put), Budget -= static_cast<std::size_t>(put);
+    }
+    if (Direction == Fifo::kOutput && (polls[2].revents & POLLIN) != 0) {
+      const ssize_t got = read(FifoEnd, buffer, std::min(Budget, sizeof buffer));
+      if (got > 0)
+        Output.append(buffer, static_cast<std::size_t>(got)),
+            Budget -= static_cast<std::size_t>(got);
+    }
+  }
+
+  const std::string Input;
+  const Fifo Direction;
+  int FifoEnd = -1;
+  int Events = -1;         // read end: what the job shell tells
+  int Orders = -1;         // write end: the job shell's orders
+  std::size_t Fed = 0;     // bytes of Input fed
+  std::size_t Budget = 0;  // bytes the steps so far allow to be fed or drained
+  Clock::time_point NextStep;
+  bool Ended = false;
+  int Status = -1;
 };
 
 class DumpexStatusLineTest : public ::testing::Test {
@@ -57,84 +216,13 @@ class DumpexStatusLineTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Runs DUMPEX with the arguments in the work folder, its standard input, output and error a
-  // new terminal of 80 columns with the TERM given. The FIFO is fed the input (then closed) or
-  // drained kStepBytes a step. signal, when not 0, is sent once a status line has been drawn.
-  TerminalRun Run(const std::vector<std::string>& arguments, Fifo fifo, const std::string& input,
-                  const char* term = "xterm", int signal = 0) {
-    TerminalRun run;
-    // Opened for reading and writing, so that the open never waits for the program.
-    const int pipe = open((Work / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(pipe, 0);
-    struct winsize size {};
-    size.ws_col = 80;
-    size.ws_row = 24;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      if (chdir(Work.c_str()) != 0) _exit(126);
-      setenv("TERM", term, 1);
-      std::vector<char*> argv = {const_cast<char*>("DUMPEX")};
-      for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(DUMPEX_PATH, argv.data());
-      _exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    int fifoEnd = pipe;
-    std::size_t fed = 0, budget = 0;
-    bool signalled = signal == 0;
-    auto nextStep = Clock::now();
-    const auto deadline = Clock::now() + kLongest;
-    while (Clock::now() < deadline) {
-      if (Clock::now() >= nextStep) {
-        budget += kStepBytes;
-        nextStep += kStep;
-      }
-      if (fifo == Fifo::kInput && fifoEnd >= 0 && fed == input.size()) {
-        close(fifoEnd);  // the end of the input
-        fifoEnd = -1;
-      }
-      pollfd polls[2] = {{master, POLLIN, 0}, {fifoEnd, 0, 0}};
-      if (budget > 0) polls[1].events = fifo == Fifo::kInput ? POLLOUT : POLLIN;
-      poll(polls, 2, 20);
-      char buffer[1 << 16];
-      if (polls[0].revents != 0) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) break;  // the terminal's other end is closed: the program has ended
-        run.screen.append(buffer, static_cast<std::size_t>(got));
-      }
-      if (fifo == Fifo::kInput && (polls[1].revents & POLLOUT) != 0) {
-        const ssize_t put =
-            write(fifoEnd, input.data() + fed, std::min(budget, input.size() - fed));
-        if (put > 0) fed += static_cast<std::size_t>(put), budget -= static_cast<std::size_t>(put);
-      }
-      if (fifo == Fifo::kOutput && (polls[1].revents & POLLIN) != 0) {
-        const ssize_t got = read(fifoEnd, buffer, std::min(budget, sizeof buffer));
-        if (got > 0) {
-          run.output.append(buffer, static_cast<std::size_t>(got));
-          budget -= static_cast<std::size_t>(got);
-        }
-      }
-      if (!signalled && run.screen.find("\033[K") != std::string::npos) {
-        kill(pid, signal);
-        signalled = true;
-      }
-    }
-    if (Clock::now() >= deadline) {
-      ADD_FAILURE() << "the run did not end; its terminal: "
-                    << ::testing::PrintToString(run.screen);
-      kill(pid, SIGKILL);
-    }
-    waitpid(pid, &run.status, 0);
-    close(master);
-    if (fifoEnd >= 0) close(fifoEnd);
-    return run;
-  }
-
   fs::path Work;
 };
+
+// True once a status line has been drawn.
+bool LineDrawn(const TerminalSession& session) {
+  return session.Screen.find("\033[K") != std::string::npos;
+}
 
 // The figure of what had been read in each line drawn, in bytes (e.g. "DUMPEX: 1.5 MiB ...").
 std::vector<double> ReadFigures(const std::vector<std::string>& lines) {
@@ -186,10 +274,10 @@ TEST_F(DumpexStatusLineTest, ShowsRisesAndIsErasedAtTheEnd) {
   // A pipe: no size, so what has been read and the rate.
   {
     SCOPED_TRACE("input of unknown size");
-    const TerminalRun run = Run({"fifo", "out.hex"}, Fifo::kInput, data);
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    TerminalSession run(Work, {"fifo", "out.hex"}, Fifo::kInput, data);
+    EXPECT_EQ(run.Finish(), 0);
     EXPECT_TRUE(ReadFile("out.hex") == dump) << "the dump differs";
-    const std::vector<std::string> lines = StatusLines(run.screen);
+    const std::vector<std::string> lines = StatusLines(run.Screen);
     ExpectRising(lines);
     for (const std::string& line : lines) {
       EXPECT_TRUE(
@@ -201,10 +289,10 @@ TEST_F(DumpexStatusLineTest, ShowsRisesAndIsErasedAtTheEnd) {
   {
     SCOPED_TRACE("input of known size");
     std::ofstream(Work / "dump.txt", std::ios::binary) << dump;
-    const TerminalRun run = Run({"dump.txt", "fifo"}, Fifo::kOutput, "");
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-    EXPECT_TRUE(run.output == data) << "the bytes differ";
-    const std::vector<std::string> lines = StatusLines(run.screen);
+    TerminalSession run(Work, {"dump.txt", "fifo"}, Fifo::kOutput, "");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(run.Output == data) << "the bytes differ";
+    const std::vector<std::string> lines = StatusLines(run.Screen);
     ExpectRising(lines);
     int lastShare = -1;
     for (const std::string& line : lines) {
@@ -224,29 +312,51 @@ TEST_F(DumpexStatusLineTest, IsErasedOnSignals) {
   const std::string data = dumpex_test::RandomBytes(random, 16 * kStepBytes, 0);
   struct Case {
     const char* name;
-    int signal;
-    int code;  // the exit code as a shell sees it (128 + the signal's number for an end by it)
+    const char* typed;  // typed at the terminal, or nullptr
+    int signal;         // otherwise sent
+    int code;           // the exit code as a shell sees it (128 + the number of an ending signal)
   };
   const Case cases[] = {
-      {"Ctrl-C", SIGINT, 255},
-      {"SIGTERM", SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", SIGHUP, 128 + SIGHUP},
-      // A terminal's own process group has no shell here to stop for (an orphaned group ignores
-      // the stop): the line is erased, drawn again as the run goes on, and erased at its end.
-      {"Ctrl-Z", SIGTSTP, 0},
+      {"Ctrl-C typed", "\x03", 0, 255},
+      {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TerminalRun run = Run({"fifo", "out.hex"}, Fifo::kInput, data, "xterm", c.signal);
-    const int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128 + WTERMSIG(run.status);
-    EXPECT_EQ(code, c.code);
-    EXPECT_FALSE(StatusLines(run.screen).empty());
-    if (c.signal == SIGTSTP) {
-      EXPECT_NE(run.screen.find("\033[K\r\033[K\rDUMPEX: "), std::string::npos)
-          << "not erased at the stop and drawn again";
+    TerminalSession run(Work, {"fifo", "out.hex"}, Fifo::kInput, data);
+    ASSERT_TRUE(run.PumpUntil([&] { return LineDrawn(run); }));
+    if (c.typed != nullptr) {
+      EXPECT_EQ(write(run.Master, c.typed, 1), 1);
+    } else {
+      kill(run.Pid, c.signal);
     }
+    EXPECT_EQ(run.Finish(), c.code);
+    EXPECT_FALSE(StatusLines(run.Screen).empty());
     fs::remove(Work / "out.hex");
   }
+}
+
+// Ctrl-Z typed at the terminal, as under a shell with job control: the line is erased before the
+// program stops; while it goes on in the background (bg) it draws nothing; back in the
+// foreground (fg) it draws the line again, and erases it at the end.
+TEST_F(DumpexStatusLineTest, ErasedAtCtrlZAndKeptOffTheTerminalInTheBackground) {
+  std::mt19937 random(23);
+  const std::string data = dumpex_test::RandomBytes(random, 24 * kStepBytes, 0);
+  TerminalSession run(Work, {"fifo", "out.hex"}, Fifo::kInput, data, "xterm", true);
+  ASSERT_TRUE(run.PumpUntil([&] { return LineDrawn(run); }));
+  EXPECT_EQ(write(run.Master, "\x1a", 1), 1);  // Ctrl-Z, the terminal's suspend character
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Told == "s"; })) << "the program did not stop";
+  EXPECT_TRUE(run.Screen.ends_with("\r\033[K")) << "the line is not erased at the stop";
+  const std::size_t stopped = run.Screen.size();
+  run.Order('b');
+  run.PumpFor(std::chrono::milliseconds(800));
+  EXPECT_EQ(run.Screen.substr(stopped), "") << "drawn in the background";
+  run.Order('f');
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_NE(run.Screen.find("\rDUMPEX: ", stopped), std::string::npos)
+      << "not drawn again in the foreground";
+  StatusLines(run.Screen);
+  EXPECT_EQ(fs::file_size(Work / "out.hex"), data.size() / 16 * 49);
 }
 
 // Where the line must not show, a slow run writes nothing of it: the output is the terminal
@@ -257,16 +367,16 @@ TEST_F(DumpexStatusLineTest, NotShownWhereTheTerminalHoldsTheDumpOrCannotErase) 
   const std::string dump = dumpex_test::ReferenceDump(data, 16, false, dumpex::DumpForm::kPlain);
   {
     SCOPED_TRACE("output to the terminal");
-    const TerminalRun run = Run({"fifo", "/dev/stdout"}, Fifo::kInput, data);
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-    EXPECT_EQ(run.screen.find("DUMPEX"), std::string::npos);
-    EXPECT_EQ(run.screen.find('\033'), std::string::npos);
+    TerminalSession run(Work, {"fifo", "/dev/stdout"}, Fifo::kInput, data);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Screen.find("DUMPEX"), std::string::npos);
+    EXPECT_EQ(run.Screen.find('\033'), std::string::npos);
   }
   {
     SCOPED_TRACE("TERM=dumb");
-    const TerminalRun run = Run({"fifo", "out.hex"}, Fifo::kInput, data, "dumb");
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-    EXPECT_EQ(run.screen, "");
+    TerminalSession run(Work, {"fifo", "out.hex"}, Fifo::kInput, data, "dumb");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Screen, "");
     EXPECT_TRUE(ReadFile("out.hex") == dump) << "the dump differs";
   }
 }
