@@ -11,16 +11,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dumpex/dump_reference.h"
@@ -224,43 +226,70 @@ bool LineDrawn(const TerminalSession& session) {
   return session.Screen.find("\033[K") != std::string::npos;
 }
 
-// The figure of what had been read in each line drawn, in bytes (e.g. "DUMPEX: 1.5 MiB ...").
-std::vector<double> ReadFigures(const std::vector<std::string>& lines) {
-  std::vector<double> figures;
-  const std::regex figure("^DUMPEX: ([0-9.]+) (B|KiB|MiB|GiB)");
-  for (const std::string& line : lines) {
-    std::smatch match;
-    if (!std::regex_search(line, match, figure)) continue;
-    const std::string unit = match[2];
-    const double scale = unit == "B"     ? 1
-                         : unit == "KiB" ? 1 << 10
-                         : unit == "MiB" ? 1 << 20
-                                         : 1 << 30;
-    figures.push_back(std::stod(match[1]) * scale);
+// The shape of a status line: every number (digits and points) as "#", every unit of bytes
+// (B, KiB, MiB, GiB) as "U": "DUMPEX: 1.5 MiB read, 512.0 KiB/s" is "DUMPEX: # U read, # U/s".
+std::string Shape(const std::string& line) {
+  std::string shape;
+  for (std::size_t at = 0; at < line.size();) {
+    if (std::isdigit(static_cast<unsigned char>(line[at]))) {
+      while (at < line.size() &&
+             (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == '.'))
+        ++at;
+      shape += '#';
+      continue;
+    }
+    bool unit = false;
+    for (const std::string_view name : {"KiB", "MiB", "GiB", "B"}) {
+      if (line.compare(at, name.size(), name) == 0 && shape.ends_with("# ")) {
+        shape += 'U';
+        at += name.size();
+        unit = true;
+        break;
+      }
+    }
+    if (!unit) shape += line[at++];
   }
-  return figures;
+  return shape;
+}
+
+// The figure of what had been read in a line drawn, in bytes ("DUMPEX: 1.5 MiB ...").
+double ReadFigure(const std::string& line) {
+  double value = 0;
+  char unit[4] = {};
+  EXPECT_EQ(std::sscanf(line.c_str(), "DUMPEX: %lf %3s", &value, unit), 2) << line;
+  const std::string_view name = unit;
+  return value * (name == "KiB" ? 1 << 10 : name == "MiB" ? 1 << 20 : name == "GiB" ? 1 << 30 : 1);
 }
 
 // Checks that the terminal holds status lines and their erasures alone, each line drawn as
 // "\r", its text and erase to the end of the line, and the last thing written an erasure; gives
 // the texts of the lines drawn.
 std::vector<std::string> StatusLines(const std::string& screen) {
-  EXPECT_TRUE(std::regex_match(screen, std::regex("(\r(DUMPEX: [^\r\n\033]+)?\033\\[K)+")))
-      << ::testing::PrintToString(screen);
-  EXPECT_TRUE(screen.ends_with("\r\033[K")) << "the line is not erased at the end";
+  constexpr std::string_view kErase = "\033[K";
   std::vector<std::string> lines;
-  const std::regex drawn("\rDUMPEX: ([^\r\n\033]+)\033\\[K");
-  for (auto at = std::sregex_iterator(screen.begin(), screen.end(), drawn);
-       at != std::sregex_iterator(); ++at) {
-    lines.push_back("DUMPEX: " + (*at)[1].str());
+  for (std::size_t at = 0; at < screen.size();) {
+    const std::size_t end = screen.find(kErase, at);
+    if (screen[at] != '\r' || end == std::string::npos) {
+      ADD_FAILURE() << "not a status line at " << at << ": " << ::testing::PrintToString(screen);
+      break;
+    }
+    const std::string text = screen.substr(at + 1, end - at - 1);
+    if (!text.empty()) {
+      EXPECT_TRUE(text.starts_with("DUMPEX: ") &&
+                  text.find_first_of("\r\n\033") == std::string::npos)
+          << ::testing::PrintToString(text);
+      lines.push_back(text);
+    }
+    at = end + kErase.size();
   }
+  EXPECT_TRUE(screen.ends_with("\r\033[K")) << "the line is not erased at the end";
   return lines;
 }
 
 // What has been read rises from line to line, and has risen by the last one.
 void ExpectRising(const std::vector<std::string>& lines) {
-  const std::vector<double> figures = ReadFigures(lines);
-  ASSERT_EQ(figures.size(), lines.size());
+  std::vector<double> figures;
+  for (const std::string& line : lines) figures.push_back(ReadFigure(line));
   ASSERT_GE(figures.size(), 2u) << "fewer than two lines drawn";
   for (std::size_t i = 1; i < figures.size(); ++i) EXPECT_GE(figures[i], figures[i - 1]);
   EXPECT_GT(figures.back(), figures.front());
@@ -279,11 +308,7 @@ TEST_F(DumpexStatusLineTest, ShowsRisesAndIsErasedAtTheEnd) {
     EXPECT_TRUE(ReadFile("out.hex") == dump) << "the dump differs";
     const std::vector<std::string> lines = StatusLines(run.Screen);
     ExpectRising(lines);
-    for (const std::string& line : lines) {
-      EXPECT_TRUE(
-          std::regex_match(line, std::regex("DUMPEX: [0-9.]+ [KMG]?i?B read, [0-9.]+ [KMG]?i?B/s")))
-          << line;
-    }
+    for (const std::string& line : lines) EXPECT_EQ(Shape(line), "DUMPEX: # U read, # U/s");
   }
   // A file read back into a slow output: its size is known, so the share and the time left.
   {
@@ -296,13 +321,12 @@ TEST_F(DumpexStatusLineTest, ShowsRisesAndIsErasedAtTheEnd) {
     ExpectRising(lines);
     int lastShare = -1;
     for (const std::string& line : lines) {
-      std::smatch match;
-      ASSERT_TRUE(std::regex_match(line, match,
-                                   std::regex("DUMPEX: [0-9.]+ [KMG]?i?B of 12\\.2 MiB, ([0-9]+)%, "
-                                              "[0-9.]+ [KMG]?i?B/s, [0-9]+:[0-9][0-9] left")))
-          << line;
-      EXPECT_GE(std::stoi(match[1]), lastShare);
-      lastShare = std::stoi(match[1]);
+      EXPECT_EQ(Shape(line), "DUMPEX: # U of # U, #%, # U/s, #:# left");
+      const std::size_t whole = line.find(" of 12.2 MiB, ");  // the dump's 12845056 bytes
+      ASSERT_NE(whole, std::string::npos) << line;
+      const int share = std::atoi(line.c_str() + whole + 14);
+      EXPECT_GE(share, lastShare);
+      lastShare = share;
     }
   }
 }
