@@ -90,14 +90,14 @@ void DiscardOutputStream();
 bool OutputIsTemporary();
 
 // From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2 remove a named
-// temporary output before the program ends: exit code 255 for SIGINT, the signal's own end for
-// the others (the shell's 128 + its number). A signal ignored when the program started stays
-// ignored. SIGXFSZ is ignored, so that a write past the file size limit fails (EFBIG) and the
-// program ends as after any failed write.
+// temporary output (and erase a status line, platform/status_line.h) before the program ends:
+// exit code 255 for SIGINT, the signal's own end for the others (the shell's 128 + its number).
+// A signal ignored when the program started stays ignored. SIGXFSZ is ignored, so that a write
+// past the file size limit fails (EFBIG) and the program ends as after any failed write.
 void RemoveOutputOnSignals();
 
-// Ends a program that converts streams: an output not yet committed is given up first
-// (DiscardOutputStream), then the process ends with the exit code.
+// Ends a program that converts streams: a status line is erased and an output not yet committed
+// is given up first (DiscardOutputStream), then the process ends with the exit code.
 [[noreturn]] void ExitProgram(int exitCode);
 
 // Puts the module back to its start (no output open, no temporary file), for tests.
