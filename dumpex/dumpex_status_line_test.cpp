@@ -342,6 +342,7 @@ TEST_F(DumpexStatusLineTest, IsErasedOnSignals) {
   };
   const Case cases[] = {
       {"Ctrl-C typed", "\x03", 0, 255},
+      {"Ctrl-\\ typed", "\x1c", 0, 128 + SIGQUIT},
       {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
       {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
   };
