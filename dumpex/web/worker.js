@@ -194,10 +194,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
     outputLines = [];
     errorLines = [];
     const code = callMain([file.name, message.outputName].concat(message.args));
-    if (access !== null) {
-      access.flush();
-      access.close();
-    }
+    // Closed without flush(), which forces the bytes to the disk (0.06 to 0.23 s of a conversion
+    // of 200 MiB): only a crash would need that, and the file is a temporary one, removed with
+    // the page. The written bytes are the file's at once, for getFile() as for any reader.
+    if (access !== null) access.close();
     postMessage({kind: 'end', code, output: outputLines, errors: errorLines,
                  outputName: message.outputName, stored: access !== null});
   }
