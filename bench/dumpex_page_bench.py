@@ -2,12 +2,15 @@
 """The DUMPEX page in headless Chromium beside the native DUMPEX, on a large random file.
 
 Run by hand, never a test. Both directions: the file dumped, and the dump read back. For each,
-the native program's time (median of RUNS runs) and the page's, from the click on Convert to the
-offered download (the page's own clock), the browser's memory (the PSS of all its processes,
-sampled every 20 ms) before and at its highest during the conversion, and whether the
-downloaded file is byte for byte the native output. Everything is written in a temporary folder
-on disk (the browser's profile, with its origin-private file system, as well), removed at the
-end.
+the native program's time and the page's, from the click on Convert to the offered download (the
+page's own clock), and until the file the visitor waits for is saved (the download clicked at
+once, its copy out of the browser included); medians of RUNS runs, each page run right after a
+native one, so that both meet the machine in the same state (on a virtual machine whose host
+takes back memory left unused, a write that needs more memory than was freed lately is several
+times slower). Also the browser's memory (the PSS of all its processes, sampled every 20 ms)
+before and at its highest during the conversion, and whether the downloaded file is byte for
+byte the native output. Everything is written in a temporary folder on disk (the browser's
+profile, with its origin-private file system, as well), removed at the end.
 
 usage: bench/dumpex_page_bench.py [--page build-web] [--dumpex build/dumpex/DUMPEX]
                                   [--size-mib 200] [--runs 3] [--dir /var/tmp] [--portable]
@@ -131,17 +134,14 @@ class PssSampler:
         return self.peak
 
 
-def native_seconds(dumpex, work, input_path, output_name, runs):
-    """Median seconds of the native DUMPEX; leaves its output in work."""
-    times = []
-    for _ in range(runs):
-        out = os.path.join(work, output_name)
-        if os.path.exists(out):
-            os.remove(out)
-        start = time.monotonic()
-        subprocess.run([dumpex, input_path, out], check=True, stdin=subprocess.DEVNULL)
-        times.append(time.monotonic() - start)
-    return statistics.median(times)
+def native_seconds(dumpex, work, input_path, output_name):
+    """Seconds of one run of the native DUMPEX; leaves its output in work."""
+    out = os.path.join(work, output_name)
+    if os.path.exists(out):
+        os.remove(out)
+    start = time.monotonic()
+    subprocess.run([dumpex, input_path, out], check=True, stdin=subprocess.DEVNULL)
+    return time.monotonic() - start
 
 
 def main():
@@ -191,8 +191,8 @@ def main():
             return driver.find_element(By.TAG_NAME, 'body').get_attribute('data-state')
 
         def page_run(path, output_name):
-            """Converts path in the page: (seconds, idle PSS, peak PSS, the growth of each kind of
-            process at the peak, the download's path)."""
+            """Converts path in the page: (seconds, seconds until saved, idle PSS, peak PSS, the
+            growth of each kind of process at the peak, the download's path)."""
             driver.get(url)
             WebDriverWait(driver, TIMEOUT).until(lambda d: state() == 'idle')
             driver.find_element(By.ID, 'file').send_keys(path)
@@ -217,6 +217,7 @@ def main():
                       for kind in set(idle_kinds) | set(sampler.kinds)}
             assert state() == 'done', driver.find_element(By.ID, 'failure').text
             seconds = driver.execute_script('return (window.benchEnd - window.benchStart) / 1000')
+            download_start = time.monotonic()
             driver.find_element(By.ID, 'download').click()
             got = os.path.join(downloads, output_name)
             deadline = time.monotonic() + TIMEOUT
@@ -224,32 +225,36 @@ def main():
                     not os.path.exists(got) or
                     any(f.endswith('.crdownload') for f in os.listdir(downloads))):
                 time.sleep(0.05)
-            return seconds, sum(idle_kinds.values()), peak, growth, got
+            saved = seconds + time.monotonic() - download_start
+            return seconds, saved, sum(idle_kinds.values()), peak, growth, got
 
         mib = 1 << 20
         print('DUMPEX page (%s build) against the native DUMPEX, %d MiB of random bytes in %s;'
               ' medians of %d runs' % ('portable' if args.portable else 'SIMD128', args.size_mib,
                                       work, args.runs))
-        print('%-14s %8s %8s %6s %9s %10s %9s' % ('direction', 'native', 'page', 'ratio',
-                                                  'idle PSS', 'peak above', 'same'))
+        print('%-14s %8s %8s %6s %8s %6s %9s %10s %5s' % (
+            'direction', 'native', 'page', 'ratio', 'saved', 'ratio', 'idle PSS', 'peak above',
+            'same'))
         dump_path = os.path.join(work, 'big.hex')
         for label, source, output_name in [('binary to hex', input_path, 'big.hex'),
                                            ('hex to binary', dump_path, 'big.BIN')]:
             native_dir = os.path.join(work, 'native')
             os.makedirs(native_dir, exist_ok=True)
-            native = native_seconds(dumpex, native_dir, source, output_name, args.runs)
-            runs = []
+            natives, runs = [], []
             for _ in range(args.runs):
-                seconds, idle, peak, growth, got = page_run(source, output_name)
+                natives.append(native_seconds(dumpex, native_dir, source, output_name))
+                seconds, saved, idle, peak, growth, got = page_run(source, output_name)
                 same = filecmp.cmp(got, os.path.join(native_dir, output_name), shallow=False)
                 os.remove(got)
-                runs.append((seconds, idle, peak - idle, same, growth))
+                runs.append((seconds, saved, idle, peak - idle, same, growth))
+            native = statistics.median(natives)
             seconds = statistics.median(r[0] for r in runs)
-            print('%-14s %7.2fs %7.2fs %6.2f %6.0f MB %7.0f MB %9s' % (
-                label, native, seconds, seconds / native,
-                statistics.median(r[1] for r in runs) / 1e6, max(r[2] for r in runs) / 1e6,
-                'yes' if all(r[3] for r in runs) else 'NO'))
-            growth = max(runs, key=lambda r: r[2])[4]
+            saved = statistics.median(r[1] for r in runs)
+            print('%-14s %7.2fs %7.2fs %6.2f %7.2fs %6.2f %6.0f MB %7.0f MB %5s' % (
+                label, native, seconds, seconds / native, saved, saved / native,
+                statistics.median(r[2] for r in runs) / 1e6, max(r[3] for r in runs) / 1e6,
+                'yes' if all(r[4] for r in runs) else 'NO'))
+            growth = max(runs, key=lambda r: r[3])[5]
             print('%14s at the highest: %s' % ('', ', '.join(
                 '%s %+.0f MB' % (kind, bytes / 1e6)
                 for kind, bytes in sorted(growth.items(), key=lambda item: -item[1])
