@@ -4,17 +4,23 @@
 // probe, which logs each keystroke as "scan character flags"; the log is compared with one table
 // of keys. xterm and kitty also run the tour from a shell for job control, and GNU screen (no
 // alternate screen) shows how the tour ends. Every process started here is ended by its id on
-// every path; the tests skip only when the X server cannot start.
+// every path; the tests skip only when the X server cannot start. Each test has an X server of
+// its own, which no other test beside it can reach (see StartX).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -388,6 +395,7 @@ class RealTerminals : public ::testing::Test {
     char pattern[] = "/tmp/x11-terminals-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
+    ownNamespaces = EnterNamespacesOfItsOwn();
     StartX();
   }
 
@@ -413,8 +421,37 @@ class RealTerminals : public ::testing::Test {
     }
   }
 
-  // Xvfb on a display number it finds free itself (-displayfd). Servers started side by side
-  // can both reach for one number; when no client gets in, a new server is tried.
+  // Where the machine allows (as root), this test and all it starts enter namespaces of their
+  // own: a network namespace, whose abstract sockets (those an X server listens on and an X
+  // client tries first) are this test's alone, and a mount namespace in which the two folders
+  // an X server writes to by its display number, its sockets' and its compiled keymaps', are
+  // folders of this test's. Then no other X server or client can reach this test's, nor its
+  // clients another server. True when entered.
+  bool EnterNamespacesOfItsOwn() {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    // Nothing mounted here reaches the machine's mount namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    // The sockets' folder is where X servers make it, if the machine has none yet.
+    if (mkdir("/tmp/.X11-unix", 0) == 0) chmod("/tmp/.X11-unix", 01777);
+    const std::pair<const char*, const char*> kServerFolders[] = {
+        {"/tmp/.X11-unix", "/x11-unix"},  // the sockets
+        {"/var/lib/xkb", "/xkb"},         // the keymaps it compiles at start
+    };
+    for (const auto& [folder, own] : kServerFolders) {
+      const std::string path = dir + own;
+      if (mkdir(path.c_str(), 0) != 0 || chmod(path.c_str(), 01777) != 0 ||
+          mount(path.c_str(), folder, nullptr, MS_BIND, nullptr) != 0) {
+        return false;
+      }
+    }
+    return unshare(CLONE_NEWNET) == 0;
+  }
+
+  // Xvfb on a display number it finds free itself (-displayfd), checked to be this test's own
+  // server: the process that answers a client there. In namespaces of its own that is always
+  // display 0. Without them the numbers are the machine's: the server takes the first whose
+  // abstract socket it can bind, and a client that reaches another server there (one that
+  // another test is ending, say) makes this test try a new server.
   void StartX() {
     mkdir((dir + "/screens").c_str(), 0700);
     for (int attempt = 1; attempt <= 3; attempt++) {
@@ -436,13 +473,18 @@ class RealTerminals : public ::testing::Test {
                      {"WINDOWID", ""},
                      {"SYSSCREENRC", "/dev/null"},
                      {"SCREENDIR", dir + "/screens"}};
+      pid_t answering = ServerOfDisplay(number);
       int status = -1;
-      if (WaitFor(
-              [&] {
-                RunTool({"xdotool", "getdisplaygeometry"}, environment, 5000, &status);
-                return status == 0;
-              },
-              5000)) {
+      if (answering != xServer) {
+        std::printf("display %s is answered by process %d, not by this test's Xvfb (%d)%s\n",
+                    display.c_str(), answering, xServer,
+                    ownNamespaces ? "" : "; no namespaces of its own here");
+      } else if (WaitFor(
+                     [&] {
+                       RunTool({"xdotool", "getdisplaygeometry"}, environment, 5000, &status);
+                       return status == 0;
+                     },
+                     5000)) {
         return;
       }
       End(xServer);
@@ -450,12 +492,39 @@ class RealTerminals : public ::testing::Test {
     FAIL() << "no client gets into the X server: " << ReadFile(dir + "/xvfb.log");
   }
 
-  // Starts Xvfb and returns its display number, "" when it gives none.
+  // The process id of the server an X client reaches on display number N, -1 for none: libxcb
+  // connects to the abstract socket first, then to the socket file.
+  static pid_t ServerOfDisplay(const std::string& number) {
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (std::size_t abstract : {1, 0}) {  // an abstract name starts with a zero byte
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      if (path.size() >= sizeof address.sun_path) return -1;
+      std::memcpy(address.sun_path + abstract, path.data(), path.size());
+      // The path and one zero byte: an abstract name's first, a file name's last.
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return -1;
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        ucred peer = {};
+        socklen_t size = sizeof peer;
+        bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+        close(fd);
+        return known ? peer.pid : -1;
+      }
+      close(fd);
+    }
+    return -1;
+  }
+
+  // Starts Xvfb and returns its display number, "" when it gives none. -noreset: an X server
+  // resets itself when its last client goes, and a client that connects meanwhile (a terminal
+  // right after xdotool) can fail to open the display.
   std::string StartXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return "";
-    xServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
-                     "0", "1024x768x24"},
+    xServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
+                     "-screen", "0", "1024x768x24"},
                     {}, dir + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
@@ -537,6 +606,7 @@ class RealTerminals : public ::testing::Test {
   }
 
   std::string dir;                                 // scratch files of this test
+  bool ownNamespaces = false;                      // in network and mount namespaces of its own
   pid_t xServer = -1;                              // Xvfb
   pid_t terminal = -1;                             // the emulator
   std::string display;                             // ":N"
