@@ -654,8 +654,17 @@ void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
       },
       15000))
       << "the probe never logged a key";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  from = Lines(ReadFile(log)).size();
+  // Separators sent while the probe started may still be on their way: z, which every
+  // terminal sends as itself, follows them, and the table starts after its line.
+  t.Keys({"z"});
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::vector<std::string> lines = Lines(ReadFile(log));
+        from = lines.size();
+        return !lines.empty() && lines.back() == "44 122 0";
+      },
+      15000))
+      << "z never reached the probe: " << ReadFile(log);
 
   // The keys go in bursts; a burst ends after Esc, which must not run into the next key (a
   // lone Esc waits 50 ms for the rest of a sequence, GNU screen up to 300 ms): the next burst
@@ -673,7 +682,7 @@ void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
     if (keys.back().ends_with("Escape") || std::strstr(row.pc, " 27 ") != nullptr) {
       t.Keys(keys);
       keys.clear();
-      WaitFor([&] { return Lines(ReadFile(log)).size() >= expectedLines; }, 5000);
+      WaitFor([&] { return Lines(ReadFile(log)).size() >= expectedLines; }, 15000);
     }
     keys.push_back(kSeparator);
     expectedLines++;
