@@ -8,12 +8,13 @@ set -eu
 ordtour=$1
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
-sessions=0
-socket=ordtour-tour-test-$$-$sessions
+# Each tmux server on a socket in this run's own folder, which no other test can reach.
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+sessions=0
+socket=$work/tmux-$sessions
+trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-in_tmux() { tmux -L "$socket" -f /dev/null "$@"; }
+in_tmux() { tmux -S "$socket" -f /dev/null "$@"; }
 fail() { echo "FAIL: $*"; echo "--- the terminal shows:"; in_tmux capture-pane -p || true; exit 1; }
 
 # Starts the tour in a fresh 80x25 session on a server of its own (a new server on the socket
@@ -21,7 +22,7 @@ fail() { echo "FAIL: $*"; echo "--- the terminal shows:"; in_tmux capture-pane -
 start_tour() {
   in_tmux kill-server 2>/dev/null || true
   sessions=$((sessions + 1))
-  socket=ordtour-tour-test-$$-$sessions
+  socket=$work/tmux-$sessions
   rm -f "$work/exit"
   in_tmux new-session -d -x 80 -y 25 \
     "printf 'the user screen before the tour\n'; env -u SCRN -u VEC '$ordtour'; echo \$? > '$work/exit'; sleep 600"

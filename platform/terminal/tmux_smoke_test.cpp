@@ -3,7 +3,6 @@
 // GNU screen inside tmux and tmux inside GNU screen.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -67,23 +66,24 @@ class TmuxSession : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunCommand("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
-    socket = "terminal-smoke-" + std::to_string(getpid());
-    std::string pattern = ::testing::TempDir() + socket + "-XXXXXX";
+    // The tmux servers on sockets in a folder of this test's own, which no other test can reach.
+    std::string pattern = ::testing::TempDir() + "terminal-smoke-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     log = dir + "/probe.log";
   }
   void TearDown() override {
-    if (socket.empty()) return;
+    if (dir.empty()) return;
     RunCommand(Tmux("kill-server", kInner) + " 2>/dev/null");
     EndScreenSessions();
     RunCommand(Tmux("kill-server") + " 2>/dev/null");
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir);
   }
   // The tmux server started here, or (kInner) the one started inside another multiplexer.
   static constexpr bool kInner = true;
   std::string Tmux(const std::string& arguments, bool inner = false) const {
-    return "tmux -L " + socket + (inner ? "-inner" : "") + " -f /dev/null " + arguments;
+    return "tmux -S '" + dir + (inner ? "/tmux-inner.socket" : "/tmux.socket") + "' -f /dev/null " +
+           arguments;
   }
   std::string Capture(bool escapes = false, bool inner = false) const {
     return RunCommand(Tmux(escapes ? "capture-pane -p -e" : "capture-pane -p", inner) +
@@ -133,8 +133,7 @@ class TmuxSession : public ::testing::Test {
     }
   }
 
-  std::string socket;
-  std::string dir;  // scratch files of this test
+  std::string dir;  // scratch files of this test: the tmux servers' sockets, the probe's log
   std::string log;
 };
 
