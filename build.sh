@@ -26,7 +26,7 @@ test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-ba
   xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
   fonts-dejavu-core)
 web_packages=(emscripten console-setup-linux zlib1g-dev)
-browser_test_packages=(chromium chromium-driver python3-selenium)  # the page's test
+browser_test_packages=(chromium chromium-driver python3-selenium iproute2)  # the pages' tests
 
 install_missing() {  # package...
   local missing=()
