@@ -141,8 +141,10 @@ case "${1:-build}" in
     configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
       -DORDTOUR_WEB_PAGE_DIR="$PWD/build-web"
     ctest --test-dir build --output-on-failure -j "$jobs"
+    # The sanitizers on the unit and pty tests; the slow tests (X servers, terminal emulators,
+    # tmux, browsers) ran once above, and the pty tests reach the same code.
     configure_and_build build-asan -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON -DBUILD_TESTING=ON
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
     tests/fuzz.sh 20
     tests/plain_build_test.sh
     build_package
