@@ -1,8 +1,13 @@
 // Tests of the built DUMPEX program, run in a scratch folder: the usage text, the output forms,
 // the choice of direction, the failures and their messages, and round trips of random files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dumpex/dump_reference.h"
@@ -456,15 +462,27 @@ TEST_F(DumpexProgramTest, ProcFilesAreReadToTheEnd) {
 }
 
 // A dump ended by Ctrl-Z is converted without waiting for whatever a pipe may still bring: a
-// pipe is never read ahead of the conversion. (The Ctrl-Z comes after the first line has been
-// read, so that the conversion itself reads it.)
+// pipe is never read ahead of the conversion. The Ctrl-Z comes once the program has read the
+// first line (the pipe holds nothing more), so that the conversion itself reads it; the pipe
+// stays open to the end.
 TEST_F(DumpexProgramTest, CtrlZEndsADumpWithoutWaitingForThePipe) {
-  const RunResult result = RunScript(
-      "mkfifo fifo && { { printf '41 42\\r\\n'; sleep 0.5; printf '\\x1a43'; exec sleep 60; } "
-      ">fifo & "
-      "} && writer=$! && "
-      "timeout 20 \"$DUMPEX\" fifo c.bin; code=$?; kill $writer; wait $writer; rm fifo; "
-      "exit $code");
+  ASSERT_EQ(mkfifo(Work("fifo").c_str(), 0600), 0);
+  const int fifo = open(Work("fifo").c_str(), O_RDWR);  // opens at once, before any reader
+  ASSERT_GE(fifo, 0);
+  RunResult result{};
+  std::thread program([&] { result = RunScript("timeout 20 \"$DUMPEX\" fifo c.bin"); });
+  const std::string line = "41 42\r\n";
+  const std::string ctrlZ = "\03243";  // Ctrl-Z (octal 032), then digits it must not read
+  EXPECT_EQ(write(fifo, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  int unread = 1;
+  for (int waited = 0; ioctl(fifo, FIONREAD, &unread) == 0 && unread > 0 && waited < 20000;
+       waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(unread, 0) << "the program never read the first line";
+  EXPECT_EQ(write(fifo, ctrlZ.data(), ctrlZ.size()), static_cast<ssize_t>(ctrlZ.size()));
+  program.join();
+  close(fifo);
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(ReadFile("c.bin"), "AB");
 }
