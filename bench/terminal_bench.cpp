@@ -16,8 +16,8 @@ namespace {
 
 void Put(Frame& frame, int column, int row, std::uint8_t character, std::uint8_t attribute) {
   std::size_t at = static_cast<std::size_t>(row * kScreenCols + column) * 2;
-  frame.cells[at] = character;
-  frame.cells[at + 1] = attribute;
+  frame.Cells[at] = character;
+  frame.Cells[at + 1] = attribute;
 }
 
 // A page like the tour's: a frame of double lines, lines of text in a few colours, a dotted
@@ -61,15 +61,15 @@ std::size_t Minimum(const Frame& before, const Frame& after, ColourTier tier) {
   std::size_t bytes = 0;
   int lastLook = -1;
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    if (before.cells[i] == after.cells[i] && before.cells[i + 1] == after.cells[i + 1]) continue;
-    const int attribute = after.cells[i + 1] & 0x7F;
+    if (before.Cells[i] == after.Cells[i] && before.Cells[i + 1] == after.Cells[i + 1]) continue;
+    const int attribute = after.Cells[i + 1] & 0x7F;
     const bool mono = tier == ColourTier::kMonochrome;
     if (mono) {
       // A monochrome cell whose glyph and attributes look the same needs nothing.
       const int look = MonochromeLook(attribute);
-      const char32_t glyph = look < 0 ? U' ' : GlyphOf(after.cells[i]);
-      const int lookBefore = MonochromeLook(before.cells[i + 1] & 0x7F);
-      const char32_t glyphBefore = lookBefore < 0 ? U' ' : GlyphOf(before.cells[i]);
+      const char32_t glyph = look < 0 ? U' ' : GlyphOf(after.Cells[i]);
+      const int lookBefore = MonochromeLook(before.Cells[i + 1] & 0x7F);
+      const char32_t glyphBefore = lookBefore < 0 ? U' ' : GlyphOf(before.Cells[i]);
       if (look == lookBefore && glyph == glyphBefore) continue;
       std::string bytesOfGlyph;
       AppendUtf8(bytesOfGlyph, glyph);
@@ -82,7 +82,7 @@ std::size_t Minimum(const Frame& before, const Frame& after, ColourTier tier) {
       continue;
     }
     std::string glyph;
-    AppendUtf8(glyph, GlyphOf(after.cells[i]));
+    AppendUtf8(glyph, GlyphOf(after.Cells[i]));
     bytes += glyph.size();
     if (attribute == lastLook) continue;
     const bool foreground = lastLook < 0 || (attribute & 0x0F) != (lastLook & 0x0F);
@@ -112,7 +112,7 @@ std::size_t Minimum(const Frame& before, const Frame& after, ColourTier tier) {
 void Measure(const char* name, const Frame& before, const Frame& after, ColourTier tier,
              const char* tierName, int iterations) {
   TerminalLook look;
-  look.tier = tier;
+  look.Tier = tier;
   std::size_t bytes = 0;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < iterations; i++) bytes = BuildUpdate(after, &before, look).size();
@@ -135,15 +135,15 @@ int main(int argc, char** argv) {
   for (int col = 20; col < 60; col++)
     Put(word, col, 12, static_cast<std::uint8_t>('A' + col % 26), 0x4E);
   const struct {
-    ColourTier tier;
-    const char* name;
+    ColourTier Tier;
+    const char* Name;
   } tiers[] = {{ColourTier::kTrueColour, "24-bit"},
                {ColourTier::k256, "256"},
                {ColourTier::k16, "16"},
                {ColourTier::kMonochrome, "mono"}};
   for (const auto& t : tiers) {
-    Measure("full-page change", first, full, t.tier, t.name, iterations);
-    Measure("40-cell change", first, word, t.tier, t.name, iterations);
+    Measure("full-page change", first, full, t.Tier, t.Name, iterations);
+    Measure("40-cell change", first, word, t.Tier, t.Name, iterations);
   }
   TerminalLook look;
   std::printf("first draw of a page (24-bit, 80x25): %zu bytes\n",

@@ -30,10 +30,10 @@ void Check(bool condition) {
 
 // Reads the text line by line, the way the rules are written, and converts each line.
 struct Reference {
-  std::string bytes;
-  HexFaultKind kind = HexFaultKind::kNone;
-  std::uint64_t line = 0;
-  int column = 0;
+  std::string Bytes;
+  HexFaultKind Kind = HexFaultKind::kNone;
+  std::uint64_t Line = 0;
+  int Column = 0;
 };
 Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate) {
   Reference result;
@@ -46,12 +46,12 @@ Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate
       chars.push_back(static_cast<char>(text[at++]));
     const bool last = at >= size || text[at] == 26;
     auto fault = [&](HexFaultKind kind, int column) {
-      result.kind = kind;
-      result.line = line;
-      result.column = column;
+      result.Kind = kind;
+      result.Line = line;
+      result.Column = column;
     };
     std::size_t i = 0;
-    while (i < chars.size() && result.kind == HexFaultKind::kNone) {
+    while (i < chars.size() && result.Kind == HexFaultKind::kNone) {
       const auto a = static_cast<unsigned char>(chars[i]);
       if (i >= 255) {
         fault(HexFaultKind::kLineTooLong, 256);
@@ -70,13 +70,13 @@ Reference ReadReference(const unsigned char* text, std::size_t size, bool rotate
           value = std::rotr(value, count);
           count = (count + 1) & 7;
         }
-        result.bytes.push_back(static_cast<char>(value));
+        result.Bytes.push_back(static_cast<char>(value));
         i += 2;
         // A blank in column 256 is past the 255 characters a line may hold.
         if (i < chars.size() && i < 255 && chars[i] == ' ') ++i;
       }
     }
-    if (result.kind != HexFaultKind::kNone || last) break;
+    if (result.Kind != HexFaultKind::kNone || last) break;
     ++at;                                   // the CR
     if (at < size && text[at] == 10) ++at;  // and an LF right after it
   }
@@ -144,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!HexReaderEnded()) FinishHexReader();
   const Reference expected = ReadReference(text, length, rotate);
   const HexFault fault = LastHexFault();
-  Check(bytes == expected.bytes);
-  Check(fault.Kind == expected.kind);
+  Check(bytes == expected.Bytes);
+  Check(fault.Kind == expected.Kind);
   if (fault.Kind != HexFaultKind::kNone)
-    Check(fault.Line == expected.line && fault.Column == expected.column);
+    Check(fault.Line == expected.Line && fault.Column == expected.Column);
 
   // The whole conversion, reads of a varying size coming back short.
   SourceText = text;
@@ -155,12 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SourceStep = chunk + 1;
   SinkBytes.clear();
   const ConversionEnd ending = ConvertTextToBytes({ReadSource, WriteSink}, rotate).End;
-  Check(SinkBytes == expected.bytes);
-  Check(ending == (expected.kind == HexFaultKind::kNone ? ConversionEnd::kFinished
+  Check(SinkBytes == expected.Bytes);
+  Check(ending == (expected.Kind == HexFaultKind::kNone ? ConversionEnd::kFinished
                                                         : ConversionEnd::kInvalidText));
   const HexFault loopFault = LastHexFault();
-  Check(loopFault.Kind == expected.kind);
+  Check(loopFault.Kind == expected.Kind);
   if (loopFault.Kind != HexFaultKind::kNone)
-    Check(loopFault.Line == expected.line && loopFault.Column == expected.column);
+    Check(loopFault.Line == expected.Line && loopFault.Column == expected.Column);
   return 0;
 }

@@ -34,8 +34,8 @@ std::string Dump(const DumpKernels& kernels, const std::string& bytes, const Dum
 }
 
 struct Reading {
-  std::string bytes;
-  HexFault fault;
+  std::string Bytes;
+  HexFault Fault;
 };
 
 Reading Read(const DumpKernels& kernels, const std::string& text, bool rotate, std::size_t block) {
@@ -46,11 +46,11 @@ Reading Read(const DumpKernels& kernels, const std::string& text, bool rotate, s
   for (std::size_t at = 0; at < text.size() && !HexReaderEnded(); at += block) {
     const std::size_t length = text.size() - at < block ? text.size() - at : block;
     std::vector<unsigned char> out(length / 2 + 1);
-    result.bytes.append(reinterpret_cast<const char*>(out.data()),
+    result.Bytes.append(reinterpret_cast<const char*>(out.data()),
                         ReadHexBlock(data + at, length, out.data()));
   }
   if (!HexReaderEnded()) FinishHexReader();
-  result.fault = LastHexFault();
+  result.Fault = LastHexFault();
   return result;
 }
 
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading expected = Read(PortableKernels(), text, rotate, block);
   for (const DumpKernels* kernels : kKernels) {
     const Reading result = Read(*kernels, text, rotate, block);
-    Check(result.bytes == expected.bytes);
-    Check(result.fault.Kind == expected.fault.Kind);
-    Check(result.fault.Line == expected.fault.Line && result.fault.Column == expected.fault.Column);
+    Check(result.Bytes == expected.Bytes);
+    Check(result.Fault.Kind == expected.Fault.Kind);
+    Check(result.Fault.Line == expected.Fault.Line && result.Fault.Column == expected.Fault.Column);
   }
   UseKernels(PortableKernels());
   return 0;

@@ -28,9 +28,9 @@ using dumpex_test::ReferenceDump;
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int code;
-  std::string out;
-  std::string err;
+  int Code;
+  std::string Out;
+  std::string Err;
 };
 
 class DumpexProgramTest : public ::testing::Test {
@@ -82,9 +82,9 @@ class DumpexProgramTest : public ::testing::Test {
   // Runs a conversion that must succeed silently and returns the output file.
   std::string Convert(const std::string& arguments, const std::string& output) const {
     const RunResult result = Run(arguments);
-    EXPECT_EQ(result.code, 0) << arguments;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.Code, 0) << arguments;
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "");
     return ReadFile(output);
   }
 
@@ -154,20 +154,20 @@ TEST_F(DumpexProgramTest, UsageWithFewerThanTwoArguments) {
     SCOPED_TRACE("arguments: " + arguments);
     WriteFile("IN", "41");
     const RunResult result = Run(arguments);
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out, kUsage);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.Code, 0);
+    EXPECT_EQ(result.Out, kUsage);
+    EXPECT_EQ(result.Err, "");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"IN"});
   }
 }
 
 TEST_F(DumpexProgramTest, OutputForms) {
   struct Case {
-    const char* name;
-    std::string input;
-    std::string arguments;  // after "in.BIN OUTPUT"
-    std::string output;     // output file name
-    std::string expected;
+    const char* Name;
+    std::string Input;
+    std::string Arguments;  // after "in.BIN OUTPUT"
+    std::string Output;     // output file name
+    std::string Expected;
   };
   const std::string kExample = Bytes({0x4D, 0x5A, 0x90, 0x00, 0x0D, 0x0A, 0x41});
   const std::string k17(17, 'A');
@@ -218,23 +218,23 @@ TEST_F(DumpexProgramTest, OutputForms) {
        Repeat("<\\BR>", 51) + "\r\n<\\BR>\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile("in.BIN", c.input);
-    const std::string dump = Convert("in.BIN '" + c.output + "' " + c.arguments, c.output);
-    EXPECT_EQ(dump, c.expected);
+    SCOPED_TRACE(c.Name);
+    WriteFile("in.BIN", c.Input);
+    const std::string dump = Convert("in.BIN '" + c.Output + "' " + c.Arguments, c.Output);
+    EXPECT_EQ(dump, c.Expected);
     std::istringstream lines(dump);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 256u);  // + CR
-    fs::remove(Work(c.output));
+    fs::remove(Work(c.Output));
   }
 }
 
 TEST_F(DumpexProgramTest, DirectionAndHexToBinary) {
   struct Case {
-    const char* name;
-    std::string inputName;
-    std::string input;
-    std::string arguments;
-    std::string expected;  // the output file
+    const char* Name;
+    std::string InputName;
+    std::string Input;
+    std::string Arguments;
+    std::string Expected;  // the output file
   };
   const Case cases[] = {
       {"a dump goes back to bytes", "dump.txt", "41 42 43\r\n414243\r\n4d 5a \r\n", "",
@@ -264,11 +264,11 @@ TEST_F(DumpexProgramTest, DirectionAndHexToBinary) {
       {"n and /I play no part", "x.txt", "41 42\r\n", "1 /I", "AB"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(c.inputName, c.input);
-    EXPECT_EQ(Convert("'" + c.inputName + "' out.dat " + c.arguments, "out.dat"), c.expected);
+    SCOPED_TRACE(c.Name);
+    WriteFile(c.InputName, c.Input);
+    EXPECT_EQ(Convert("'" + c.InputName + "' out.dat " + c.Arguments, "out.dat"), c.Expected);
     fs::remove(Work("out.dat"));
-    fs::remove(Work(c.inputName));
+    fs::remove(Work(c.InputName));
   }
 }
 
@@ -282,11 +282,11 @@ TEST_F(DumpexProgramTest, NamesWithBlanksAsTyped) {
 // standard output nothing but the usage text where it is shown.
 TEST_F(DumpexProgramTest, FailuresAreReported) {
   struct Case {
-    const char* name;
-    std::string arguments;
-    bool usage;
-    std::string message;             // the whole standard error
-    std::vector<std::string> files;  // the work folder afterwards
+    const char* Name;
+    std::string Arguments;
+    bool Usage;
+    std::string Message;             // the whole standard error
+    std::vector<std::string> Files;  // the work folder afterwards
   };
   WriteFile("in.BIN", "ABC");
   WriteFile("in.hex", "41 42\r\n");
@@ -325,12 +325,12 @@ TEST_F(DumpexProgramTest, FailuresAreReported) {
        kStart},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = Run(c.arguments);
-    EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.out, c.usage ? kUsage : "");
-    EXPECT_EQ(result.err, c.message);
-    EXPECT_EQ(WorkFiles(), c.files);
+    SCOPED_TRACE(c.Name);
+    const RunResult result = Run(c.Arguments);
+    EXPECT_EQ(result.Code, 1);
+    EXPECT_EQ(result.Out, c.Usage ? kUsage : "");
+    EXPECT_EQ(result.Err, c.Message);
+    EXPECT_EQ(WorkFiles(), c.Files);
     fs::remove(Work("out.bin"));
   }
 }
@@ -344,9 +344,9 @@ TEST_F(DumpexProgramTest, SameFileIsRefusedBeforeAnythingIsCreated) {
   fs::create_hard_link(Work("in.BIN"), Work("hard.BIN"));
   fs::create_hard_link(Work("in.hex"), Work("hard.hex"));
   struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
+    const char* Name;
+    std::string Input;
+    std::string Output;
   };
   const Case cases[] = {
       {"same name", "in.BIN", "in.BIN"},
@@ -359,12 +359,12 @@ TEST_F(DumpexProgramTest, SameFileIsRefusedBeforeAnythingIsCreated) {
       {"hard link, to bytes", "in.hex", "./hard.hex"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = Run(c.input + " " + c.output);
-    EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "DUMPEX: cannot create output \"" + c.output +
-                              "\": it is the input file \"" + c.input + "\"\n");
+    SCOPED_TRACE(c.Name);
+    const RunResult result = Run(c.Input + " " + c.Output);
+    EXPECT_EQ(result.Code, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "DUMPEX: cannot create output \"" + c.Output +
+                              "\": it is the input file \"" + c.Input + "\"\n");
     EXPECT_EQ(ReadFile("in.BIN"), "ABC");
     EXPECT_EQ(ReadFile("in.hex"), "41 42\r\n");
   }
@@ -382,16 +382,16 @@ TEST_F(DumpexProgramTest, InterruptEndsWithCode255) {
 
 TEST_F(DumpexProgramTest, UsageTextThatCannotBeWrittenIsAFailure) {
   struct Case {
-    const char* redirection;
-    const char* reason;
+    const char* Redirection;
+    const char* Reason;
   };
   const Case cases[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.redirection);
-    const RunResult result = RunScript("\"$DUMPEX\" " + std::string(c.redirection));
-    EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, "DUMPEX: cannot write the usage text to standard output: " +
-                              std::string(c.reason) + "\n");
+    SCOPED_TRACE(c.Redirection);
+    const RunResult result = RunScript("\"$DUMPEX\" " + std::string(c.Redirection));
+    EXPECT_EQ(result.Code, 1);
+    EXPECT_EQ(result.Err, "DUMPEX: cannot write the usage text to standard output: " +
+                              std::string(c.Reason) + "\n");
   }
 }
 
@@ -405,8 +405,8 @@ TEST_F(DumpexProgramTest, EveryKindOfInputAndOutputInBothDirections) {
   WriteFile("data.bin", data);
   WriteFile("dump.txt", dump);
   struct Kind {
-    const char* name;
-    std::string script;  // IN and OUT stand for the input and the output
+    const char* Name;
+    std::string Script;  // IN and OUT stand for the input and the output
   };
   const Kind kinds[] = {
       {"regular file", "\"$DUMPEX\" IN OUT"},
@@ -424,25 +424,25 @@ TEST_F(DumpexProgramTest, EveryKindOfInputAndOutputInBothDirections) {
        "wait $reader; rm fifo; exit $code"},
   };
   struct Direction {
-    const char* input;
-    const char* output;
-    const std::string& expected;
+    const char* Input;
+    const char* Output;
+    const std::string& Expected;
   };
   const Direction directions[] = {{"data.bin", "out.txt", dump}, {"dump.txt", "out.bin", data}};
   for (const Kind& kind : kinds) {
     for (const Direction& direction : directions) {
-      SCOPED_TRACE(std::string(kind.name) + ", from " + direction.input);
-      std::string script = kind.script;
-      for (const auto& [word, name] : {std::pair{std::string("IN"), direction.input},
-                                       std::pair{std::string("OUT"), direction.output}}) {
+      SCOPED_TRACE(std::string(kind.Name) + ", from " + direction.Input);
+      std::string script = kind.Script;
+      for (const auto& [word, name] : {std::pair{std::string("IN"), direction.Input},
+                                       std::pair{std::string("OUT"), direction.Output}}) {
         for (std::size_t at; (at = script.find(word)) != std::string::npos;)
           script.replace(at, word.size(), name);
       }
       const RunResult result = RunScript(script);
-      EXPECT_EQ(result.code, 0);
-      EXPECT_EQ(result.err, "");
-      ASSERT_TRUE(ReadFile(direction.output) == direction.expected) << "the output differs";
-      fs::remove(Work(direction.output));
+      EXPECT_EQ(result.Code, 0);
+      EXPECT_EQ(result.Err, "");
+      ASSERT_TRUE(ReadFile(direction.Output) == direction.Expected) << "the output differs";
+      fs::remove(Work(direction.Output));
     }
   }
 }
@@ -451,13 +451,13 @@ TEST_F(DumpexProgramTest, EveryKindOfInputAndOutputInBothDirections) {
 TEST_F(DumpexProgramTest, ProcFilesAreReadToTheEnd) {
   const RunResult dumped =
       RunScript("\"$DUMPEX\" /proc/version v.hex && \"$DUMPEX\" v.hex v.txt && cat /proc/version");
-  EXPECT_EQ(dumped.code, 0);
-  EXPECT_NE(dumped.out, "");
-  EXPECT_EQ(ReadFile("v.txt"), dumped.out);
+  EXPECT_EQ(dumped.Code, 0);
+  EXPECT_NE(dumped.Out, "");
+  EXPECT_EQ(ReadFile("v.txt"), dumped.Out);
   // The program's own command line, whose first argument is made a dump ended by Ctrl-Z.
   const RunResult read =
       RunScript("exec -a $'41 42\\r\\n\\x1a' \"$DUMPEX\" /proc/self/cmdline c.bin");
-  EXPECT_EQ(read.code, 0);
+  EXPECT_EQ(read.Code, 0);
   EXPECT_EQ(ReadFile("c.bin"), "AB");
 }
 
@@ -483,7 +483,7 @@ TEST_F(DumpexProgramTest, CtrlZEndsADumpWithoutWaitingForThePipe) {
   EXPECT_EQ(write(fifo, ctrlZ.data(), ctrlZ.size()), static_cast<ssize_t>(ctrlZ.size()));
   program.join();
   close(fifo);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.Code, 0);
   EXPECT_EQ(ReadFile("c.bin"), "AB");
 }
 
@@ -496,18 +496,18 @@ TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
   WriteFile("bad.hex", "41 42\r\n4x\r\n");
   const std::vector<std::string> files = {"bad.hex", "old.out"};
   const RunResult bad = Run("bad.hex old.out");
-  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.Code, 1);
   EXPECT_TRUE(ReadFile("old.out") == old);
   EXPECT_EQ(WorkFiles(), files);
 
   struct Case {
-    const char* signal;
-    int code;
+    const char* Signal;
+    int Code;
   };
   const Case cases[] = {{"INT", 255},  {"TERM", 143}, {"HUP", 129}, {"QUIT", 131},
                         {"ALRM", 142}, {"USR1", 138}, {"KILL", 137}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal);
+    SCOPED_TRACE(c.Signal);
     // The input comes from a FIFO whose writer stalls after 1 MiB, so the signal comes in the
     // middle of the dump, once its temporary file holds text. Its name holds ".BIN", so that the
     // random bytes are always dumped: one starting with CR or Ctrl-Z would read as an empty dump.
@@ -516,11 +516,11 @@ TEST_F(DumpexProgramTest, FailedOrInterruptedRunLeavesTheOldOutput) {
         "mkfifo ../in.BIN\n"
         "{ head -c 1048576 /dev/urandom; exec sleep 60; } >../in.BIN & writer=$!\n"
         "\"$DUMPEX\" ../in.BIN old.out & dumpex=$!\n" +
-        std::string(kAwaitTemporaryText) + "kill -" + c.signal +
+        std::string(kAwaitTemporaryText) + "kill -" + c.Signal +
         " $dumpex; wait $dumpex; code=$?\n"
         "kill $writer; wait $writer 2>/dev/null; rm ../in.BIN; exit $code");
-    EXPECT_EQ(result.out, "started\n");
-    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.Out, "started\n");
+    EXPECT_EQ(result.Code, c.Code);
     EXPECT_TRUE(ReadFile("old.out") == old);
     EXPECT_EQ(WorkFiles(), files);
   }
@@ -539,9 +539,9 @@ TEST_F(DumpexProgramTest, SignalsIgnoredAtStartStayIgnored) {
       "for s in HUP INT QUIT TERM; do kill -$s $dumpex; done\n"
       "echo >../go.fifo; wait $dumpex; code=$?; wait $writer; rm ../in.fifo ../go.fifo\n"
       "exit $code");
-  EXPECT_EQ(result.out, "started\n");
-  EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.Out, "started\n");
+  EXPECT_EQ(result.Code, 0);
+  EXPECT_EQ(result.Err, "");
   EXPECT_TRUE(ReadFile("old.out") == ReferenceDump(std::string(1048576, '\0') + "\n", 16, false,
                                                    dumpex::DumpForm::kPlain));
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"old.out"});
@@ -553,7 +553,7 @@ TEST_F(DumpexProgramTest, OutputLooksLikeAPlainOverwrite) {
   WriteFile("in.BIN", "AB");
   const RunResult created = RunScript(
       "umask 022 && \"$DUMPEX\" in.BIN new644.hex && umask 077 && \"$DUMPEX\" in.BIN new600.hex");
-  EXPECT_EQ(created.code, 0);
+  EXPECT_EQ(created.Code, 0);
   const auto mode = [&](const char* name) {
     return fs::status(Work(name)).permissions() & fs::perms::mask;
   };
@@ -577,7 +577,7 @@ TEST_F(DumpexProgramTest, OutputLooksLikeAPlainOverwrite) {
   EXPECT_TRUE(fs::is_symlink(Work("dangling.hex")));
 
   // A device is written directly, never replaced.
-  EXPECT_EQ(Run("in.BIN /dev/null").code, 0);
+  EXPECT_EQ(Run("in.BIN /dev/null").Code, 0);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   const std::vector<std::string> files = {"dangling.hex", "in.BIN",  "link.hex", "new600.hex",
                                           "new644.hex",   "old.hex", "sub",      "target.hex"};
@@ -684,16 +684,16 @@ std::string Interrupted(const std::string& signal) {
 }
 
 TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
-  enum class Result { kOld, kNew, kOldThenNew, kFramed, kNone };
+  enum class Outcome { kOld, kNew, kOldThenNew, kFramed, kNone };
   struct Case {
-    const char* name;
-    std::string setup;    // run by root in the case's folder, which holds "out" (root, 0644)
-    std::string user;     // setpriv's options, empty for root
-    std::string command;  // run by the user there; $IN holds in.BIN (its dump: New) and bad.hex
-    int code;
-    std::string message;         // in standard error, empty for none
-    Result result;               // what "out" holds afterwards
-    std::string looksLike = "";  // a file whose looks "out" must have; empty: its own before
+    const char* Name;
+    std::string Setup;    // run by root in the case's folder, which holds "out" (root, 0644)
+    std::string User;     // setpriv's options, empty for root
+    std::string Command;  // run by the user there; $IN holds in.BIN (its dump: New) and bad.hex
+    int Code;
+    std::string Message;         // in standard error, empty for none
+    Outcome Result;              // what "out" holds afterwards
+    std::string LooksLike = "";  // a file whose looks "out" must have; empty: its own before
   };
   const std::string kMember = "--reuid=1001 --regid=1001 --groups=2000";  // of group 2000
   const std::string kOther = "--reuid=1002 --regid=1002 --groups=2000";   // of it, too
@@ -708,89 +708,91 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
   const Case cases[] = {
       // A folder one may not write, around a file one may: converted aside, copied in.
       {"shared file in root's folder, invalid dump", kShared, kMember, kBad, 1, kInvalid,
-       Result::kOld},
-      {"shared file in root's folder", kShared, kMember, kDump, 0, "", Result::kNew},
+       Outcome::kOld},
+      {"shared file in root's folder", kShared, kMember, kDump, 0, "", Outcome::kNew},
       {"shared file in root's folder, four runs at once", kShared, kMember,
-       kDump + " & " + kDump + " & " + kDump + " & " + kDump + "; wait", 0, "", Result::kNew},
+       kDump + " & " + kDump + " & " + kDump + " & " + kDump + "; wait", 0, "", Outcome::kNew},
       {"shared file in root's folder, interrupted", kShared, kMember, Interrupted("INT"), 255, "",
-       Result::kOld},
+       Outcome::kOld},
       {"shared file in root's folder, killed", kShared, kMember, Interrupted("KILL"), 137, "Killed",
-       Result::kOld},
+       Outcome::kOld},
       {"shared file in root's folder, file size limit", kShared, kMember, "ulimit -f 4; " + kDump,
-       1, "cannot write output \"out\": File too large", Result::kOld},
+       1, "cannot write output \"out\": File too large", Outcome::kOld},
       {"a file one may not write", "chown root:2000 out", kMember, kDump, 1,
-       "cannot create output \"out\": Permission denied", Result::kOld},
+       "cannot create output \"out\": Permission denied", Outcome::kOld},
       // A name for a descriptor: written through it, where the shell opened it.
       {"/dev/stdout appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout >>out", 0, "",
-       Result::kOldThenNew},
+       Outcome::kOldThenNew},
       {"/dev/stdout appending, as the owner", "chown 1001 out", kOwner,
-       "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout >>out", 0, "", Result::kOldThenNew},
+       "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout >>out", 0, "", Outcome::kOldThenNew},
       {"/dev/stdout between other output", "", "",
        "{ echo header; \"$DUMPEX\" \"$IN/in.BIN\" /dev/stdout; echo footer; } >out", 0, "",
-       Result::kFramed},
+       Outcome::kFramed},
       {"/dev/stderr appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/stderr 2>>out", 0, "",
-       Result::kOldThenNew},
+       Outcome::kOldThenNew},
       {"/dev/fd/3 appending", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/fd/3 3>>out", 0, "",
-       Result::kOldThenNew},
+       Outcome::kOldThenNew},
       {"/proc/self/fd/3 at its offset", "", "",
        "exec 3<>out; head -c 20000 <&3 >/dev/null; \"$DUMPEX\" \"$IN/in.BIN\" /proc/self/fd/3", 0,
-       "", Result::kOldThenNew},
+       "", Outcome::kOldThenNew},
       {"a read-only descriptor", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" /dev/fd/3 3<out", 1,
-       "cannot create output \"/dev/fd/3\": Bad file descriptor", Result::kOld},
+       "cannot create output \"/dev/fd/3\": Bad file descriptor", Outcome::kOld},
       // Owner and group.
-      {"another member's file in a group folder", kGroupFolder, kOther, kDump, 0, "", Result::kNew},
+      {"another member's file in a group folder", kGroupFolder, kOther, kDump, 0, "",
+       Outcome::kNew},
       {"another member's file in a group folder, invalid dump", kGroupFolder, kOther, kBad, 1,
-       kInvalid, Result::kOld},
+       kInvalid, Outcome::kOld},
       {"another user's file, as root", "chown 1001:2000 out && chmod 4640 out", "", kDump, 0, "",
-       Result::kNew},
+       Outcome::kNew},
       {"the owner, of a file of a secondary group",
-       "chown 1001 . && chown 1001:2000 out && chmod 2640 out", kOwner, kDump, 0, "", Result::kNew},
+       "chown 1001 . && chown 1001:2000 out && chmod 2640 out", kOwner, kDump, 0, "",
+       Outcome::kNew},
       // ACL, extended attributes, links.
-      {"an ACL, as root", "setfacl -m u:65534:rw,g::- out", "", kDump, 0, "", Result::kNew},
+      {"an ACL, as root", "setfacl -m u:65534:rw,g::- out", "", kDump, 0, "", Outcome::kNew},
       {"an ACL, as the owner", "chown 1001:1001 . out && setfacl -m u:65534:rw,g::- out", kOwner,
-       kDump, 0, "", Result::kNew},
+       kDump, 0, "", Outcome::kNew},
       {"an ACL, as a group member", "chmod 777 . && setfacl -m u:65534:rw,g:2000:rw,o::- out",
-       kMember, kDump, 0, "", Result::kNew},
+       kMember, kDump, 0, "", Outcome::kNew},
       {"extended attributes, as root", "setfattr -n user.origin -v here out", "", kDump, 0, "",
-       Result::kNew},
+       Outcome::kNew},
       {"extended attributes, as the owner", "chown 1001:1001 . out && setfattr -n user.a -v 1 out",
-       kOwner, kDump, 0, "", Result::kNew},
+       kOwner, kDump, 0, "", Outcome::kNew},
       {"extended attributes, invalid dump", "setfattr -n user.origin -v here out", "", kBad, 1,
-       kInvalid, Result::kOld},
-      {"a hard link", "ln out other", "", kDump + " && cmp out other", 0, "", Result::kNew},
+       kInvalid, Outcome::kOld},
+      {"a hard link", "ln out other", "", kDump + " && cmp out other", 0, "", Outcome::kNew},
       // A sticky folder: only the file's owner may rename over it, a writer may copy in.
       {"another user's writable file in a sticky folder",
        "chmod 1777 . && chown 1001 out && "
        "chmod 666 out",
-       kOther, kDump, 0, "", Result::kNew},
+       kOther, kDump, 0, "", Outcome::kNew},
       {"the owner's file in a sticky folder", "chmod 1777 . && chown 1001 out", kOwner, kDump, 0,
-       "", Result::kNew},
+       "", Outcome::kNew},
       // A new file is made as the shell's redirection makes "ref".
       {"new file, umask 027", "rm out && chmod 777 .", kMember, "umask 027 && : >ref && " + kDump,
-       0, "", Result::kNew, "ref"},
+       0, "", Outcome::kNew, "ref"},
       {"new file in a folder with a default ACL", "rm out && setfacl -d -m u::rw,g::r,o::- .", "",
-       ": >ref && " + kDump, 0, "", Result::kNew, "ref"},
+       ": >ref && " + kDump, 0, "", Outcome::kNew, "ref"},
       {"new file in a default-ACL folder, as a user",
        "rm out && chown 1001 . && setfacl -d -m u::rw,u:65534:r,g::-,o::- .", kOwner,
-       ": >ref && " + kDump, 0, "", Result::kNew, "ref"},
+       ": >ref && " + kDump, 0, "", Outcome::kNew, "ref"},
       {"new file under a file size limit", "rm out && chmod 777 .", kMember,
-       "ulimit -f 4; " + kDump, 1, "File too large", Result::kNone},
+       "ulimit -f 4; " + kDump, 1, "File too large", Outcome::kNone},
       {"an empty output name", "", "", "\"$DUMPEX\" \"$IN/in.BIN\" ''", 1,
-       "cannot create output \"\": No such file or directory", Result::kOld},
+       "cannot create output \"\": No such file or directory", Outcome::kOld},
   };
   const fs::path run = Root / "run";
   int number = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const fs::path folder = Root / ("case" + std::to_string(++number));
     fs::create_directories(folder);
     fs::copy_file(Root / "inputs" / "old", folder / "out");
-    std::ofstream(run / "command") << c.command << "\n";
+    std::ofstream(run / "command") << c.Command << "\n";
     const std::string runAs =
-        c.user.empty() ? "" : "setpriv " + c.user + " --inh-caps=-all --bounding-set=-all ";
+        c.User.empty() ? "" : "setpriv " + c.User + " --inh-caps=-all --bounding-set=-all ";
     std::ofstream(run / "script") << kLooks << "cd '" << folder.string()
                                   << "' && chmod 755 . || exit 90\n{ true\n"
-                                  << c.setup << "\n} || exit 90\n"
+                                  << c.Setup << "\n} || exit 90\n"
                                   << "looks out >'" << run.string() << "/before' 2>/dev/null\n"
                                   << "ls -A | grep -vx out >'" << run.string() << "/files'\n"
                                   << "export DUMPEX='" DUMPEX_PATH "' IN='"
@@ -801,37 +803,37 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
                                   << "/err' </dev/null\n"
                                   << "echo $? >'" << run.string() << "/code'\n"
                                   << "looks out >'" << run.string() << "/after' 2>/dev/null\n"
-                                  << "[ -z '" << c.looksLike << "' ] || looks '" << c.looksLike
+                                  << "[ -z '" << c.LooksLike << "' ] || looks '" << c.LooksLike
                                   << "' >'" << run.string() << "/before'\n"
-                                  << "ls -A | grep -vx out | grep -vx '" << c.looksLike
+                                  << "ls -A | grep -vx out | grep -vx '" << c.LooksLike
                                   << "' | diff '" << run.string() << "/files' - >'" << run.string()
                                   << "/left'\n"
                                   << "find '" << (Root / "tmp").string() << "' '"
                                   << (Root / "scratch").string() << "' -mindepth 1 >>'"
                                   << run.string() << "/left'\n";
     ASSERT_EQ(std::system(("bash '" + (run / "script").string() + "' </dev/null").c_str()), 0);
-    EXPECT_EQ(std::stoi(ReadPath(run / "code")), c.code);
+    EXPECT_EQ(std::stoi(ReadPath(run / "code")), c.Code);
     const std::string err = ReadPath(run / "err");
-    if (c.message.empty()) {
+    if (c.Message.empty()) {
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      EXPECT_NE(err.find(c.Message), std::string::npos) << err;
     }
     const std::string out = ReadPath(folder / "out");
-    switch (c.result) {
-      case Result::kOld:
+    switch (c.Result) {
+      case Outcome::kOld:
         EXPECT_TRUE(out == Old) << "the old output is not whole";
         break;
-      case Result::kNone:
+      case Outcome::kNone:
         EXPECT_FALSE(fs::exists(folder / "out"));
         break;
-      case Result::kNew:
+      case Outcome::kNew:
         EXPECT_TRUE(out == New) << "the output is not the dump";
         break;
-      case Result::kOldThenNew:
+      case Outcome::kOldThenNew:
         EXPECT_TRUE(out == Old + New) << "the output is not the old bytes and the dump";
         break;
-      case Result::kFramed:
+      case Outcome::kFramed:
         EXPECT_TRUE(out == "header\n" + New + "footer\n") << "the dump is not between the lines";
         break;
     }

@@ -335,10 +335,10 @@ TEST_F(DumpexStatusLineTest, IsErasedOnSignals) {
   std::mt19937 random(21);
   const std::string data = dumpex_test::RandomBytes(random, 16 * kStepBytes, 0);
   struct Case {
-    const char* name;
-    const char* typed;  // typed at the terminal, or nullptr
-    int signal;         // otherwise sent
-    int code;           // the exit code as a shell sees it (128 + the number of an ending signal)
+    const char* Name;
+    const char* Typed;  // typed at the terminal, or nullptr
+    int Signal;         // otherwise sent
+    int Code;           // the exit code as a shell sees it (128 + the number of an ending signal)
   };
   const Case cases[] = {
       {"Ctrl-C typed", "\x03", 0, 255},
@@ -347,15 +347,15 @@ TEST_F(DumpexStatusLineTest, IsErasedOnSignals) {
       {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TerminalSession run(Work, {"fifo", "out.hex"}, Fifo::kInput, data);
     ASSERT_TRUE(run.PumpUntil([&] { return LineDrawn(run); }));
-    if (c.typed != nullptr) {
-      EXPECT_EQ(write(run.Master, c.typed, 1), 1);
+    if (c.Typed != nullptr) {
+      EXPECT_EQ(write(run.Master, c.Typed, 1), 1);
     } else {
-      kill(run.Pid, c.signal);
+      kill(run.Pid, c.Signal);
     }
-    EXPECT_EQ(run.Finish(), c.code);
+    EXPECT_EQ(run.Finish(), c.Code);
     EXPECT_FALSE(StatusLines(run.Screen).empty());
     fs::remove(Work / "out.hex");
   }
@@ -412,17 +412,17 @@ TEST_F(DumpexStatusLineTest, NothingWrittenWhereStandardErrorIsNoTerminal) {
       "{ for i in $(seq 10); do head -c 262144 /dev/urandom; sleep 0.15; done; } >fifo & "
       "feeder=$!; ";
   struct Case {
-    const char* name;
-    std::string command;
+    const char* Name;
+    std::string Command;
   };
   const Case cases[] = {
       {"a file", "'" DUMPEX_PATH "' fifo out.hex 2>err"},
       {"a pipe", "'" DUMPEX_PATH "' fifo out.hex 2>&1 | cat >err"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::ofstream(Work / "script") << "cd '" << Work.string() << "'\n"
-                                   << feed << c.command << "; code=$?; wait $feeder; exit $code\n";
+                                   << feed << c.Command << "; code=$?; wait $feeder; exit $code\n";
     EXPECT_EQ(std::system(("bash '" + (Work / "script").string() + "' </dev/null").c_str()), 0);
     EXPECT_EQ(ReadFile("err"), "");
     EXPECT_EQ(fs::file_size(Work / "out.hex"), 10 * 262144 / 16 * 49);

@@ -40,11 +40,11 @@ TEST_F(DumpexTest, HexDigitsAndRotations) {
 
 TEST_F(DumpexTest, ArgumentsSetNAndOptions) {
   struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    int bytesPerLine;
-    bool rotation;
-    bool dollar;
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int BytesPerLine;
+    bool Rotation;
+    bool Dollar;
   };
   const Case cases[] = {
       {"none", {}, 16, false, false},
@@ -80,20 +80,20 @@ TEST_F(DumpexTest, ArgumentsSetNAndOptions) {
       {"any order, repeated", {"/i", "4", "/R", "/I", "$0A"}, 10, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ResetDumpexState();
-    for (const std::string& argument : c.arguments) ApplyArgument(argument);
-    EXPECT_EQ(BytesPerLine, c.bytesPerLine);
-    EXPECT_EQ(Rotation, c.rotation);
-    EXPECT_EQ(DollarSeparators, c.dollar);
+    for (const std::string& argument : c.Arguments) ApplyArgument(argument);
+    EXPECT_EQ(BytesPerLine, c.BytesPerLine);
+    EXPECT_EQ(Rotation, c.Rotation);
+    EXPECT_EQ(DollarSeparators, c.Dollar);
   }
 }
 
 TEST_F(DumpexTest, FirstLineFollowsTheTextLineRules) {
   struct Case {
-    const char* name;
-    std::string data;
-    std::string line;
+    const char* Name;
+    std::string Data;
+    std::string Line;
   };
   const Case cases[] = {
       {"empty file", "", ""},
@@ -113,18 +113,18 @@ TEST_F(DumpexTest, FirstLineFollowsTheTextLineRules) {
       {"kept to 255", std::string(300, 'A'), std::string(255, 'A')},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TakeFirstLine(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
-    EXPECT_EQ(FirstLine, c.line);
+    SCOPED_TRACE(c.Name);
+    TakeFirstLine(reinterpret_cast<const unsigned char*>(c.Data.data()), c.Data.size());
+    EXPECT_EQ(FirstLine, c.Line);
   }
 }
 
 TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
   struct Case {
-    const char* name;
-    std::string inputName;
-    std::string firstLine;
-    DumpDirection direction;
+    const char* Name;
+    std::string InputName;
+    std::string FirstLine;
+    DumpDirection Direction;
   };
   const auto kToHex = DumpDirection::kBinaryToHex;
   const auto kToBinary = DumpDirection::kHexToBinary;
@@ -145,11 +145,11 @@ TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
       {"blanks only", "b.hex", "   ", kToBinary},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    InputName = c.inputName;
-    FirstLine = c.firstLine;
+    SCOPED_TRACE(c.Name);
+    InputName = c.InputName;
+    FirstLine = c.FirstLine;
     DecideDirection();
-    EXPECT_EQ(Direction, c.direction);
+    EXPECT_EQ(Direction, c.Direction);
   }
 }
 
@@ -158,10 +158,10 @@ TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
 TEST_F(DumpexTest, ProgressTextSaysHowFarARunIs) {
   constexpr std::uint64_t kKiB = 1024, kMiB = kKiB << 10, kGiB = kMiB << 10, kTiB = kGiB << 10;
   struct Case {
-    const char* name;
-    std::uint64_t read, total;
-    double rate;
-    const char* expected;
+    const char* Name;
+    std::uint64_t Read, Total;
+    double Rate;
+    const char* Expected;
   };
   const Case cases[] = {
       {"known size", 3 * kGiB / 2, 4 * kGiB, 512.0 * kMiB,
@@ -180,15 +180,15 @@ TEST_F(DumpexTest, ProgressTextSaysHowFarARunIs) {
       {"a file that grew counts as unknown", 2000, 1000, 0, "DUMPEX: 2.0 KiB read"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ProgressText(c.read, c.total, c.rate), c.expected);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ProgressText(c.Read, c.Total, c.Rate), c.Expected);
   }
 }
 
 // Runs text through the hex reader in chunks of the given size (0: all at once).
 struct ReadResult {
-  std::string bytes;
-  HexFault fault;
+  std::string Bytes;
+  HexFault Fault;
 };
 ReadResult ReadHex(const std::string& text, bool rotate, std::size_t chunk) {
   StartHexReader(rotate);
@@ -199,10 +199,10 @@ ReadResult ReadHex(const std::string& text, bool rotate, std::size_t chunk) {
   for (std::size_t at = 0; at < text.size() && !HexReaderEnded(); at += step) {
     const std::size_t length = std::min(step, text.size() - at);
     const std::size_t produced = ReadHexBlock(data + at, length, out.data());
-    result.bytes.append(reinterpret_cast<const char*>(out.data()), produced);
+    result.Bytes.append(reinterpret_cast<const char*>(out.data()), produced);
   }
   if (!HexReaderEnded()) FinishHexReader();
-  result.fault = LastHexFault();
+  result.Fault = LastHexFault();
   return result;
 }
 
@@ -214,13 +214,13 @@ TEST_F(DumpexTest, HexReaderConvertsAndRefuses) {
   std::string fullLine = "41";  // 254 characters: 85 pairs
   for (int i = 0; i < 84; ++i) fullLine += " 42";
   struct Case {
-    const char* name;
-    std::string text;
-    bool rotate;
-    std::string bytes;
-    HexFaultKind fault;
-    std::uint64_t line;
-    int column;
+    const char* Name;
+    std::string Text;
+    bool Rotate;
+    std::string Bytes;
+    HexFaultKind Fault;
+    std::uint64_t Line;
+    int Column;
   };
   const Case cases[] = {
       {"blanks between pairs", "41 42 43\r\n", false, "ABC", kNone, 0, 0},
@@ -267,13 +267,13 @@ TEST_F(DumpexTest, HexReaderConvertsAndRefuses) {
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
-      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
-      const ReadResult result = ReadHex(c.text, c.rotate, chunk);
-      EXPECT_EQ(result.bytes, c.bytes);
-      EXPECT_EQ(result.fault.Kind, c.fault);
-      if (c.fault != kNone) {
-        EXPECT_EQ(result.fault.Line, c.line);
-        EXPECT_EQ(result.fault.Column, c.column);
+      SCOPED_TRACE(std::string(c.Name) + ", chunk " + std::to_string(chunk));
+      const ReadResult result = ReadHex(c.Text, c.Rotate, chunk);
+      EXPECT_EQ(result.Bytes, c.Bytes);
+      EXPECT_EQ(result.Fault.Kind, c.Fault);
+      if (c.Fault != kNone) {
+        EXPECT_EQ(result.Fault.Line, c.Line);
+        EXPECT_EQ(result.Fault.Column, c.Column);
       }
     }
   }
@@ -358,14 +358,14 @@ int WriteMemory(const unsigned char* data, std::size_t length) {
 TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
   const ByteStreams memory = {ReadMemory, WriteMemory, FlushMemory};
   struct Case {
-    const char* name;
-    bool toText;
-    std::string input;
-    std::size_t readLength;
-    int readError;
-    std::size_t writeRoom;
-    ConversionEnd end;
-    std::string output;
+    const char* Name;
+    bool ToText;
+    std::string Input;
+    std::size_t ReadLength;
+    int ReadError;
+    std::size_t WriteRoom;
+    ConversionEnd End;
+    std::string Output;
   };
   const Case cases[] = {
       {"bytes, short reads", true, "ABC", 1, 0, 1 << 30, ConversionEnd::kFinished, "41 42 43\r\n"},
@@ -379,21 +379,21 @@ TEST_F(DumpexTest, WholeConversionsOverShortReadsAndFailures) {
   };
   for (const bool deferred : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (deferred ? ", deferred" : ""));
+      SCOPED_TRACE(std::string(c.Name) + (deferred ? ", deferred" : ""));
       Deferred = deferred;
-      Source = c.input;
-      ReadLength = c.readLength;
-      ReadError = c.readError;
+      Source = c.Input;
+      ReadLength = c.ReadLength;
+      ReadError = c.ReadError;
       Sink.clear();
-      WriteRoom = c.writeRoom;
+      WriteRoom = c.WriteRoom;
       const ConversionResult result =
-          c.toText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
+          c.ToText ? ConvertBytesToText(memory, DumpLayout{}) : ConvertTextToBytes(memory, false);
       FlushMemory();  // as the end of the program waits for a write behind
-      EXPECT_EQ(result.End, c.end);
+      EXPECT_EQ(result.End, c.End);
       const bool failed =
-          c.end == ConversionEnd::kReadFailed || c.end == ConversionEnd::kWriteFailed;
-      EXPECT_EQ(result.Error, !failed ? 0 : c.end == ConversionEnd::kReadFailed ? c.readError : 28);
-      EXPECT_EQ(Sink, c.output);
+          c.End == ConversionEnd::kReadFailed || c.End == ConversionEnd::kWriteFailed;
+      EXPECT_EQ(result.Error, !failed ? 0 : c.End == ConversionEnd::kReadFailed ? c.ReadError : 28);
+      EXPECT_EQ(Sink, c.Output);
     }
   }
   // Many blocks both ways, each block a whole read, so that every buffer is used by turns.
@@ -446,10 +446,10 @@ ReadResult ReadWith(const DumpKernels& kernels, const std::string& text, std::si
   for (std::size_t at = 0; at < text.size() && !HexReaderEnded(); at += step) {
     const std::size_t length = std::min(step, text.size() - at);
     const std::size_t produced = ReadHexBlock(in.data() + offset + at, length, out.data());
-    result.bytes.append(reinterpret_cast<const char*>(out.data()), produced);
+    result.Bytes.append(reinterpret_cast<const char*>(out.data()), produced);
   }
   if (!HexReaderEnded()) FinishHexReader();
-  result.fault = LastHexFault();
+  result.Fault = LastHexFault();
   UseKernels(PortableKernels());
   return result;
 }
@@ -541,12 +541,12 @@ TEST_F(DumpexTest, EveryKernelMatchesThePortableOne) {
                   ExpectKernelsReadAsMuch(*fast, text, offset, rotate, random() % 8));
               const ReadResult expected = ReadWith(PortableKernels(), text, 0, rotate, 0);
               const ReadResult result = ReadWith(*fast, text, offset, rotate, chunk);
-              ASSERT_EQ(result.bytes, expected.bytes);
-              ASSERT_EQ(result.fault.Kind, expected.fault.Kind);
-              ASSERT_EQ(result.fault.Line, expected.fault.Line);
-              ASSERT_EQ(result.fault.Column, expected.fault.Column);
+              ASSERT_EQ(result.Bytes, expected.Bytes);
+              ASSERT_EQ(result.Fault.Kind, expected.Fault.Kind);
+              ASSERT_EQ(result.Fault.Line, expected.Fault.Line);
+              ASSERT_EQ(result.Fault.Column, expected.Fault.Column);
             }
-            ASSERT_EQ(ReadWith(*fast, dump, offset, rotate, 0).bytes, data);
+            ASSERT_EQ(ReadWith(*fast, dump, offset, rotate, 0).Bytes, data);
           }
         }
       }

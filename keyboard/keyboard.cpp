@@ -19,8 +19,8 @@ namespace {
 // whose code is the scan code plus an offset. kNoCode marks runs that give no code.
 constexpr int kNoCode = 1000;
 struct ScanRun {
-  std::uint8_t lastScan;
-  int offset;
+  std::uint8_t LastScan;
+  int Offset;
 };
 constexpr ScanRun kScanRuns[] = {
     {14, kNoCode},   // 0-14: nothing (scan 0 is what Ctrl-Break leaves)
@@ -36,10 +36,10 @@ constexpr ScanRun kScanRuns[] = {
 
 // Characters whose code depends on the key that gave them.
 struct KeyChoice {
-  std::uint8_t character;
-  std::uint8_t scanCode;
-  std::uint8_t codeFromThatKey;
-  std::uint8_t codeOtherwise;
+  std::uint8_t Character;
+  std::uint8_t ScanCode;
+  std::uint8_t CodeFromThatKey;
+  std::uint8_t CodeOtherwise;
 };
 constexpr KeyChoice kKeyChoices[] = {
     {8, 14, kBackspace, kCtrlA + 7},      // the Backspace key, else Ctrl-H
@@ -52,10 +52,10 @@ constexpr KeyChoice kKeyChoices[] = {
 // The other characters, by runs of character values. A counting run gives its code to its first
 // character and one more to each next one.
 struct CharRun {
-  std::uint8_t first;
-  std::uint8_t last;
-  std::uint8_t code;
-  bool counting;
+  std::uint8_t First;
+  std::uint8_t Last;
+  std::uint8_t Code;
+  bool Counting;
 };
 constexpr CharRun kCharRuns[] = {
     {1, 26, kCtrlA, true},              // Ctrl-A ... Ctrl-Z -> 107-132
@@ -74,8 +74,8 @@ constexpr CharRun kCharRuns[] = {
 
 // The gray '+' and '-' keys as cursor-pad keys; every other '+' or '-' is a numeric character.
 struct PadKey {
-  std::uint8_t scanCode;
-  std::uint8_t code;
+  std::uint8_t ScanCode;
+  std::uint8_t Code;
 };
 constexpr PadKey kPadKeys[] = {
     {78, kPadPlus},   // keypad plus
@@ -88,16 +88,16 @@ std::uint8_t TranslatePlusMinus(std::uint8_t scanCode) {
   bool shifted = ShiftState.LeftShiftDown || ShiftState.RightShiftDown;
   if (shifted != ShiftState.NumLockOn) return kNumericChar;
   for (const PadKey& pad : kPadKeys) {
-    if (pad.scanCode == scanCode) return pad.code;
+    if (pad.ScanCode == scanCode) return pad.Code;
   }
   return kNumericChar;
 }
 
 std::uint8_t TranslateExtended(std::uint8_t scanCode) {
   for (const ScanRun& run : kScanRuns) {
-    if (scanCode <= run.lastScan) {
-      if (run.offset == kNoCode) return kNoKey;
-      return static_cast<std::uint8_t>(scanCode + run.offset);
+    if (scanCode <= run.LastScan) {
+      if (run.Offset == kNoCode) return kNoKey;
+      return static_cast<std::uint8_t>(scanCode + run.Offset);
     }
   }
   return kNoKey;
@@ -110,15 +110,15 @@ std::uint8_t TranslateExtended(std::uint8_t scanCode) {
 std::uint8_t TranslateKey(std::uint8_t scanCode, std::uint8_t character) {
   if (character == 0) return TranslateExtended(scanCode);
   for (const KeyChoice& choice : kKeyChoices) {
-    if (choice.character == character) {
-      return scanCode == choice.scanCode ? choice.codeFromThatKey : choice.codeOtherwise;
+    if (choice.Character == character) {
+      return scanCode == choice.ScanCode ? choice.CodeFromThatKey : choice.CodeOtherwise;
     }
   }
   if (character == '+' || character == '-') return TranslatePlusMinus(scanCode);
   for (const CharRun& run : kCharRuns) {
-    if (character >= run.first && character <= run.last) {
-      return run.counting ? static_cast<std::uint8_t>(run.code + (character - run.first))
-                          : run.code;
+    if (character >= run.First && character <= run.Last) {
+      return run.Counting ? static_cast<std::uint8_t>(run.Code + (character - run.First))
+                          : run.Code;
     }
   }
   return kNoKey;
@@ -137,10 +137,10 @@ std::uint8_t ReadKeyCode() {
   ReadShiftState();  // sampled before the wait
   ExtendedKey = false;
   platform::Keystroke key = platform::ReadKeystroke();
-  LastScanCode = key.scanCode;
-  LastChar = key.character;
-  if (key.character == 0) ExtendedKey = true;
-  LastKeyCode = TranslateKey(key.scanCode, key.character);
+  LastScanCode = key.ScanCode;
+  LastChar = key.Character;
+  if (key.Character == 0) ExtendedKey = true;
+  LastKeyCode = TranslateKey(key.ScanCode, key.Character);
   return LastKeyCode;
 }
 

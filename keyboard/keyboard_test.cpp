@@ -27,11 +27,11 @@ class KeyboardTest : public testing::Test {
 };
 
 struct KeyCase {
-  const char* name;
-  std::uint8_t scanCode;
-  std::uint8_t character;
-  std::uint8_t shiftFlags;  // held while the key is translated
-  std::uint8_t code;
+  const char* Name;
+  std::uint8_t ScanCode;
+  std::uint8_t Character;
+  std::uint8_t ShiftFlags;  // held while the key is translated
+  std::uint8_t Code;
 };
 
 // Every run of the code space, at its ends, and the keys whose code depends on more than the
@@ -162,15 +162,15 @@ const KeyCase kKeyCases[] = {
 
 TEST_F(KeyboardTest, EveryKeyGetsItsCode) {
   for (const KeyCase& c : kKeyCases) {
-    SCOPED_TRACE(c.name);
-    PushKey(c.scanCode, c.character, c.shiftFlags);
-    EXPECT_EQ(ReadKeyCode(), c.code);
-    EXPECT_EQ(LastKeyCode, c.code);
-    EXPECT_EQ(LastScanCode, c.scanCode);
-    EXPECT_EQ(LastChar, c.character);
-    EXPECT_EQ(ExtendedKey, c.character == 0);
+    SCOPED_TRACE(c.Name);
+    PushKey(c.ScanCode, c.Character, c.ShiftFlags);
+    EXPECT_EQ(ReadKeyCode(), c.Code);
+    EXPECT_EQ(LastKeyCode, c.Code);
+    EXPECT_EQ(LastScanCode, c.ScanCode);
+    EXPECT_EQ(LastChar, c.Character);
+    EXPECT_EQ(ExtendedKey, c.Character == 0);
     // The same pair translated alone, with the key's shift flags still current.
-    EXPECT_EQ(TranslateKey(c.scanCode, c.character), c.code);
+    EXPECT_EQ(TranslateKey(c.ScanCode, c.Character), c.Code);
   }
 }
 
@@ -219,9 +219,9 @@ TEST_F(KeyboardTest, ReadKeyCodeClearsExtendedKeyBeforeTheWait) {
 
 TEST_F(KeyboardTest, ShiftStateBitsLandInTheirFields) {
   struct BitCase {
-    const char* name;
-    int bit;
-    bool ShiftStateRecord::*field;
+    const char* Name;
+    int Bit;
+    bool ShiftStateRecord::*Field;
   };
   const BitCase cases[] = {
       {"Insert", 7, &ShiftStateRecord::InsertOn},
@@ -234,29 +234,29 @@ TEST_F(KeyboardTest, ShiftStateBitsLandInTheirFields) {
       {"right Shift", 0, &ShiftStateRecord::RightShiftDown},
   };
   for (const BitCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ResetMemoryPlatform();
     // Insert is the machine's, toggled by the Ins key; the other bits come with a key.
-    if (c.bit == 7) {
+    if (c.Bit == 7) {
       PushKey(kScanIns, 0);
     } else {
-      PushKey(0, 0, static_cast<std::uint8_t>(1 << c.bit));
+      PushKey(0, 0, static_cast<std::uint8_t>(1 << c.Bit));
     }
     ReadKeystroke();
     ReadShiftState();
     for (const BitCase& other : cases) {
-      EXPECT_EQ(ShiftState.*other.field, other.bit == c.bit) << other.name;
+      EXPECT_EQ(ShiftState.*other.Field, other.Bit == c.Bit) << other.Name;
     }
   }
 }
 
 TEST(DisplayTest, DetectionAndCursorShapeFollowTheModeAtStart) {
   struct Case {
-    const char* name;
-    std::uint8_t mode;
-    bool colour;
-    std::uint8_t shownStart;
-    std::uint8_t shownEnd;
+    const char* Name;
+    std::uint8_t Mode;
+    bool Colour;
+    std::uint8_t ShownStart;
+    std::uint8_t ShownEnd;
   };
   const Case cases[] = {
       {"monochrome mode 7", 7, false, 12, 13},
@@ -264,11 +264,11 @@ TEST(DisplayTest, DetectionAndCursorShapeFollowTheModeAtStart) {
       {"black-and-white mode 2", 2, true, 6, 7},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMemoryPlatform({.videoMode = c.mode, .cursorStartLine = 1, .cursorEndLine = 2});
+    SCOPED_TRACE(c.Name);
+    ResetMemoryPlatform({.VideoMode = c.Mode, .CursorStartLine = 1, .CursorEndLine = 2});
     ResetKeyboardState();
     StartKeyboard();
-    EXPECT_EQ(ColourDisplay, c.colour);
+    EXPECT_EQ(ColourDisplay, c.Colour);
 
     std::uint8_t start = 0, end = 0;
     HideCursor();
@@ -278,15 +278,15 @@ TEST(DisplayTest, DetectionAndCursorShapeFollowTheModeAtStart) {
     EXPECT_EQ(end, 0x20);
     ShowCursor();
     GetCursorShape(start, end);
-    EXPECT_EQ(start, c.shownStart);
-    EXPECT_EQ(end, c.shownEnd);
+    EXPECT_EQ(start, c.ShownStart);
+    EXPECT_EQ(end, c.ShownEnd);
 
     // The flag is taken once: a later mode change does not alter the shape shown.
-    SetVideoMode(c.colour ? 7 : 3);
+    SetVideoMode(c.Colour ? 7 : 3);
     ShowCursor();
     GetCursorShape(start, end);
-    EXPECT_EQ(start, c.shownStart);
-    EXPECT_EQ(end, c.shownEnd);
+    EXPECT_EQ(start, c.ShownStart);
+    EXPECT_EQ(end, c.ShownEnd);
   }
 }
 

@@ -64,7 +64,7 @@ bool PutGifFrame(GifFileType* gif, const TimedPicture& frame, const Picture* pre
     for (int y = 0; y < vga::kHeight; ++y) {
       for (int x = 0; x < vga::kWidth; ++x) {
         const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + x;
-        if (frame.picture[at] == (*previous)[at]) continue;
+        if (frame.Picture[at] == (*previous)[at]) continue;
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -75,7 +75,7 @@ bool PutGifFrame(GifFileType* gif, const TimedPicture& frame, const Picture* pre
   }
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
-  control.DelayTime = static_cast<int>(frame.centiseconds);
+  control.DelayTime = static_cast<int>(frame.Centiseconds);
   control.TransparentColor = kGifUnchanged;
   GifByteType extension[4];
   const auto length = static_cast<int>(EGifGCBToExtension(&control, extension));
@@ -86,7 +86,7 @@ bool PutGifFrame(GifFileType* gif, const TimedPicture& frame, const Picture* pre
   }
   std::vector<GifPixelType> line(static_cast<std::size_t>(width));
   for (int y = top; y <= bottom; ++y) {
-    const std::uint8_t* row = frame.picture.data() + static_cast<std::size_t>(y) * vga::kWidth;
+    const std::uint8_t* row = frame.Picture.data() + static_cast<std::size_t>(y) * vga::kWidth;
     const std::uint8_t* before = previous == nullptr
                                      ? nullptr
                                      : previous->data() + static_cast<std::size_t>(y) * vga::kWidth;
@@ -101,16 +101,16 @@ bool PutGifFrame(GifFileType* gif, const TimedPicture& frame, const Picture* pre
 
 // giflib's reader takes its bytes from a string.
 struct GifSource {
-  const std::string& bytes;
-  std::size_t at;
+  const std::string& Bytes;
+  std::size_t At;
 };
 
 int TakeGifBytes(GifFileType* gif, GifByteType* bytes, int count) {
   auto& source = *static_cast<GifSource*>(gif->UserData);
   const std::size_t taken =
-      std::min(static_cast<std::size_t>(count), source.bytes.size() - source.at);
-  std::memcpy(bytes, source.bytes.data() + source.at, taken);
-  source.at += taken;
+      std::min(static_cast<std::size_t>(count), source.Bytes.size() - source.At);
+  std::memcpy(bytes, source.Bytes.data() + source.At, taken);
+  source.At += taken;
   return static_cast<int>(taken);
 }
 
@@ -131,9 +131,9 @@ void AppendExtensions(std::string& out, const ExtensionBlock* blocks, int count)
 
 Picture DrawCells(const std::uint8_t* cells, bool monochrome) {
   vga::Screen screen;
-  screen.monochrome = monochrome;
-  std::memcpy(screen.cells.data(), cells, platform::kScreenBytes);
-  screen.cursorStart = 0x20;
+  screen.Monochrome = monochrome;
+  std::memcpy(screen.Cells.data(), cells, platform::kScreenBytes);
+  screen.CursorStart = 0x20;
   Picture picture(vga::kPixels);
   vga::DrawScreen(screen, picture.data());
   return picture;
@@ -201,7 +201,7 @@ std::string EncodeGif(const std::vector<TimedPicture>& frames) {
   const Picture* previous = nullptr;
   for (const TimedPicture& frame : frames) {
     written = written && PutGifFrame(gif, frame, previous);
-    previous = &frame.picture;
+    previous = &frame.Picture;
   }
   // Closing writes the trailer and frees the writer, whatever came before.
   const bool closed = EGifCloseFile(gif, &error) == GIF_OK;

@@ -28,8 +28,8 @@ std::optional<std::vector<std::uint8_t>> DecodePngRgba(const std::string& png, s
 
 // One frame of an animation and how long it stays, in hundredths of a second.
 struct TimedPicture {
-  Picture picture;
-  unsigned centiseconds;
+  pictures::Picture Picture;
+  unsigned Centiseconds;
 };
 // The frames as an animated GIF that loops for ever; each frame after the first is stored as the
 // rectangle that changed.

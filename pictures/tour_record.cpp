@@ -31,16 +31,16 @@ constexpr unsigned kTitleHoldCs = 300;    // the finished title stays 3 s before
 constexpr unsigned kShortestFrameCs = 4;  // 25 frames a second are enough for the README
 
 struct Presented {
-  char kind;    // 'D' a delay, 'W' a key wait
-  unsigned ms;  // how long the delay shows the frame
-  std::array<std::uint8_t, kScreenBytes> cells;
+  char Kind;    // 'D' a delay, 'W' a key wait
+  unsigned Ms;  // how long the delay shows the frame
+  std::array<std::uint8_t, kScreenBytes> Cells;
 };
 
 // One run of the tour from a fresh machine, with a key other than Esc at every wait.
 std::vector<Presented> RecordTour() {
   std::vector<Presented> record;
   MemoryPlatformSetup setup;
-  setup.environment["SCRN"] = KEY_SUMMARY_DIR;
+  setup.Environment["SCRN"] = KEY_SUMMARY_DIR;
   ResetMemoryPlatform(setup);
   keyboard::ResetKeyboardState();
   screen::ResetScreenState();
@@ -76,16 +76,16 @@ std::vector<std::pair<std::string, std::string>> DrawPictures(
   std::vector<pictures::TimedPicture> title;
   unsigned pendingMs = 0;  // time of frames too short to show on their own
   for (const Presented& frame : record) {
-    if (frame.kind == 'W') {
+    if (frame.Kind == 'W') {
       if (files.empty()) {
-        title.push_back({pictures::DrawCells(frame.cells.data()), kTitleHoldCs});
+        title.push_back({pictures::DrawCells(frame.Cells.data()), kTitleHoldCs});
       }
       files.emplace_back(Name(static_cast<int>(files.size()) + 1),
-                         pictures::EncodePng(pictures::DrawCells(frame.cells.data())));
+                         pictures::EncodePng(pictures::DrawCells(frame.Cells.data())));
     } else if (files.empty()) {
-      pendingMs += frame.ms;
+      pendingMs += frame.Ms;
       if (pendingMs < kShortestFrameCs * 10) continue;
-      title.push_back({pictures::DrawCells(frame.cells.data()), pendingMs / 10});
+      title.push_back({pictures::DrawCells(frame.Cells.data()), pendingMs / 10});
       pendingMs %= 10;
     }
   }
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<Presented> record = RecordTour();
   std::size_t waits = 0;
-  for (const Presented& frame : record) waits += frame.kind == 'W';
+  for (const Presented& frame : record) waits += frame.Kind == 'W';
   if (waits != kScreens) {
     std::cerr << "tour_record: the tour waited " << waits << " times, not " << kScreens << "\n";
     return 1;
@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
   if (mode == "sequence") {
     std::string bytes;
     for (const Presented& frame : record) {
-      bytes += frame.kind;
-      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(frame.ms >> shift);
-      bytes.append(frame.cells.begin(), frame.cells.end());
+      bytes += frame.Kind;
+      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(frame.Ms >> shift);
+      bytes.append(frame.Cells.begin(), frame.Cells.end());
     }
     if (WriteFile(target, bytes)) return 0;
     std::cerr << "tour_record: cannot write " << target << "\n";

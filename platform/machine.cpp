@@ -153,12 +153,12 @@ void SetBorderColour(std::uint8_t colour) {
 
 Keystroke ReadKeystroke() {
   const KeyPress press = ReadKeyPress();
-  Machine.KeyShiftFlags = press.shiftFlags & static_cast<std::uint8_t>(~kShiftFlagInsert);
+  Machine.KeyShiftFlags = press.ShiftFlags & static_cast<std::uint8_t>(~kShiftFlagInsert);
   // The Ins key proper; the keypad's Ins key typing its digit '0' leaves Insert alone.
-  if (press.key.scanCode == kScanIns && press.key.character == 0) {
+  if (press.Key.ScanCode == kScanIns && press.Key.Character == 0) {
     Machine.InsertOn = !Machine.InsertOn;
   }
-  return press.key;
+  return press.Key;
 }
 
 std::uint8_t ReadShiftFlags() {

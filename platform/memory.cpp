@@ -20,8 +20,8 @@ std::string OwnPath;                             // what ProgramPath reports
 
 // Characters a text types as a key other than the one its byte stands for.
 struct TextKeyRow {
-  char character;
-  NamedKey key;
+  char Character;
+  NamedKey Key;
 };
 constexpr TextKeyRow kTextKeys[] = {
     {'\n', NamedKey::kEnter},      // Enter as well as '\r', with character 13
@@ -33,7 +33,7 @@ constexpr TextKeyRow kTextKeys[] = {
 KeyPress UsKey(char c) {
   const auto byte = static_cast<std::uint8_t>(c);
   for (const TextKeyRow& row : kTextKeys) {
-    if (row.character == c) return NamedKeyPress(row.key, 0);
+    if (row.Character == c) return NamedKeyPress(row.Key, 0);
   }
   if (byte < 0x7F) return AsciiKeyPress(byte, 0);
   return {{0, byte}, 0};  // as typed on the keypad with Alt held
@@ -45,19 +45,19 @@ KeyPress UsKey(char c) {
 
 void ResetMemoryPlatform(const MemoryPlatformSetup& setup) {
   ResetMachineState();
-  Machine.VideoMode = setup.videoMode;
-  Machine.CursorColumns[0] = setup.cursorColumn;
-  Machine.CursorRows[0] = setup.cursorRow;
-  Machine.CursorStartLine = setup.cursorStartLine;
-  Machine.CursorEndLine = setup.cursorEndLine;
-  Machine.FreeHeap = setup.freeMemory;
+  Machine.VideoMode = setup.VideoMode;
+  Machine.CursorColumns[0] = setup.CursorColumn;
+  Machine.CursorRows[0] = setup.CursorRow;
+  Machine.CursorStartLine = setup.CursorStartLine;
+  Machine.CursorEndLine = setup.CursorEndLine;
+  Machine.FreeHeap = setup.FreeMemory;
   KeyQueue.clear();
   KeyWaitHook = nullptr;
   DelayHook = nullptr;
   Bells = 0;
   ClockMs = 0;
-  Environment = setup.environment;
-  OwnPath = setup.programPath;
+  Environment = setup.Environment;
+  OwnPath = setup.ProgramPath;
   ResetExitChain();
 }
 

@@ -19,21 +19,21 @@ namespace platform {
 
 // Thrown by FinishProgram: the program has ended (after its exit chain ran).
 struct ProgramEnded {
-  int exitCode;
+  int ExitCode;
 };
 
 // Thrown by a key wait when no key is queued and the key-wait hook queued none.
 struct KeysExhausted {};
 
 struct MemoryPlatformSetup {
-  std::uint8_t videoMode = 3;     // 7 for a monochrome display
-  std::uint8_t cursorColumn = 0;  // 0-based, as the BIOS counts
-  std::uint8_t cursorRow = 0;
-  std::uint8_t cursorStartLine = 6;
-  std::uint8_t cursorEndLine = 7;
-  std::size_t freeMemory = std::size_t{1} << 30;  // the heap's largest free block at start
-  std::string programPath = "/opt/ordtour/bin/ordtour";
-  std::map<std::string, std::string> environment{};  // variables the program sees
+  std::uint8_t VideoMode = 3;     // 7 for a monochrome display
+  std::uint8_t CursorColumn = 0;  // 0-based, as the BIOS counts
+  std::uint8_t CursorRow = 0;
+  std::uint8_t CursorStartLine = 6;
+  std::uint8_t CursorEndLine = 7;
+  std::size_t FreeMemory = std::size_t{1} << 30;  // the heap's largest free block at start
+  std::string ProgramPath = "/opt/ordtour/bin/ordtour";
+  std::map<std::string, std::string> Environment{};  // variables the program sees
 };
 
 // Puts the whole platform back to a fresh machine as described: ResetMachineState, then the

@@ -14,8 +14,8 @@ namespace {
 // BIOS gives it (the extended codes from 141 up for Ctrl and Alt with the cursor keys, Tab
 // and the keypad). Where a PC gives nothing for a combination, the plain keystroke stands in.
 struct NamedRow {
-  NamedKey key;
-  Keystroke plain, shift, ctrl, alt;
+  NamedKey Key;
+  Keystroke Plain, Shift, Ctrl, Alt;
 };
 
 constexpr NamedRow kNamedKeys[] = {
@@ -69,8 +69,8 @@ constexpr NamedRow kNamedKeys[] = {
 
 // Ctrl with a symbol key that gives a control character on a PC.
 struct CtrlSymbolRow {
-  char symbol;
-  Keystroke key;
+  char Symbol;
+  Keystroke Key;
 };
 
 constexpr CtrlSymbolRow kCtrlSymbols[] = {
@@ -80,8 +80,8 @@ constexpr CtrlSymbolRow kCtrlSymbols[] = {
 
 // The control characters that are keys of their own, not Ctrl with the key 40h above them.
 struct ControlKeyRow {
-  std::uint8_t control;
-  NamedKey key;
+  std::uint8_t Control;
+  NamedKey Key;
 };
 
 constexpr ControlKeyRow kControlKeys[] = {
@@ -96,7 +96,7 @@ constexpr std::uint8_t kFirstAltTopRowScan = 120;
 
 const NamedRow& RowOf(NamedKey key) {
   for (const NamedRow& row : kNamedKeys) {
-    if (row.key == key) return row;
+    if (row.Key == key) return row;
   }
   return kNamedKeys[0];
 }
@@ -126,10 +126,10 @@ std::uint8_t ShiftFlagsOf(unsigned modifiers) {
 
 KeyPress NamedKeyPress(NamedKey key, unsigned modifiers) {
   const NamedRow& row = RowOf(key);
-  Keystroke stroke = (modifiers & kModAlt)     ? row.alt
-                     : (modifiers & kModCtrl)  ? row.ctrl
-                     : (modifiers & kModShift) ? row.shift
-                                               : row.plain;
+  Keystroke stroke = (modifiers & kModAlt)     ? row.Alt
+                     : (modifiers & kModCtrl)  ? row.Ctrl
+                     : (modifiers & kModShift) ? row.Shift
+                                               : row.Plain;
   return PressOf(stroke, modifiers);
 }
 
@@ -147,7 +147,7 @@ KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
   if (ascii && (modifiers & kModCtrl)) {
     if (IsLower(base)) return PressOf({scan, static_cast<std::uint8_t>(base & 0x1F)}, modifiers);
     for (const CtrlSymbolRow& row : kCtrlSymbols) {
-      if (static_cast<char32_t>(row.symbol) == base) return PressOf(row.key, modifiers);
+      if (static_cast<char32_t>(row.Symbol) == base) return PressOf(row.Key, modifiers);
     }
   }
   std::uint8_t character = 0;
@@ -158,7 +158,7 @@ KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
 KeyPress AsciiKeyPress(std::uint8_t byte, unsigned modifiers) {
   if (byte < 0x20) {
     for (const ControlKeyRow& row : kControlKeys) {
-      if (row.control == byte) return NamedKeyPress(row.key, modifiers);
+      if (row.Control == byte) return NamedKeyPress(row.Key, modifiers);
     }
     const char32_t symbol = byte + 0x40u;  // '@', 'A'-'Z', '[', '\', ']', '^', '_'
     return TextKeyPress(symbol, symbol, modifiers | kModCtrl);

@@ -97,8 +97,8 @@ void SetBorderColour(std::uint8_t colour);
 /* === Keyboard === */
 
 struct Keystroke {
-  std::uint8_t scanCode;   // PC scan code as the BIOS reports it
-  std::uint8_t character;  // 0 for keys without a character
+  std::uint8_t ScanCode;   // PC scan code as the BIOS reports it
+  std::uint8_t Character;  // 0 for keys without a character
 };
 
 // Waits until a keystroke is available and takes it from the keyboard buffer (the back end's
@@ -196,8 +196,8 @@ enum class NamedKey : std::uint8_t {
 
 // A key press as the BIOS reports it: the keystroke and the shift-flags byte it came with.
 struct KeyPress {
-  Keystroke key;
-  std::uint8_t shiftFlags;
+  Keystroke Key;
+  std::uint8_t ShiftFlags;
 };
 
 // The shift-flags byte of the modifier bits (Shift counts as the left Shift key).

@@ -65,7 +65,7 @@ class ExitChainTest : public testing::Test {
     try {
       EndProgram(exitCode);
     } catch (const ProgramEnded& ended) {
-      return ended.exitCode;
+      return ended.ExitCode;
     }
     ADD_FAILURE() << "EndProgram returned without ending the program";
     return -1;
@@ -114,7 +114,7 @@ TEST_F(ExitChainTest, RunTimeErrorPrintsOneLineAndEnds) {
   try {
     RunTimeError(203, "heap overflow");
   } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 203);
+    EXPECT_EQ(ended.ExitCode, 203);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ordtour: run-time error 203: heap overflow\n");
 }
@@ -124,15 +124,15 @@ TEST_F(ExitChainTest, RunTimeErrorPrintsOneLineAndEnds) {
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("platform_test_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_ / "sub");
-    std::ofstream(dir_ / "five.bin", std::ios::binary) << "ABCDE";
+    Dir = std::filesystem::temp_directory_path() /
+          ("platform_test_" + std::to_string(getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir / "sub");
+    std::ofstream(Dir / "five.bin", std::ios::binary) << "ABCDE";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+  std::string Path(const std::string& name) const { return (Dir / name).string(); }
+  std::filesystem::path Dir;
 };
 
 TEST_F(FilesTest, FileExistsOnlyForFiles) {
@@ -162,7 +162,7 @@ TEST_F(FilesTest, ReadsExactlyAndRefusesShortReadsAndDirectories) {
 TEST_F(FilesTest, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {
   std::filesystem::path before = std::filesystem::current_path();
   ASSERT_EQ(chdir(Path("sub").c_str()), 0);
-  EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(dir_ / "sub").string());
+  EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(Dir / "sub").string());
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(CurrentDirectory(), "/");
   std::filesystem::current_path(before);
@@ -170,9 +170,9 @@ TEST_F(FilesTest, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {
 
 TEST(DirectoryPartTest, RunsToTheLastSlash) {
   struct Case {
-    const char* name;
-    const char* path;
-    const char* part;
+    const char* Name;
+    const char* Path;
+    const char* Part;
   };
   const Case cases[] = {
       {"program in a folder", "/opt/ordtour/bin/ordtour", "/opt/ordtour/bin/"},
@@ -183,8 +183,8 @@ TEST(DirectoryPartTest, RunsToTheLastSlash) {
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DirectoryPart(c.path), c.part);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DirectoryPart(c.Path), c.Part);
   }
 }
 
@@ -198,7 +198,7 @@ TEST(InstalledDataDirectoryTest, EndsInASlash) {
 /* === Memory back end === */
 
 TEST(MemoryHeapTest, AllocationsTakeFromTheLargestFreeBlock) {
-  ResetMemoryPlatform({.freeMemory = 10000});
+  ResetMemoryPlatform({.FreeMemory = 10000});
   auto* first = static_cast<unsigned char*>(AllocateBlock(4065));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
@@ -220,9 +220,9 @@ TEST(MemoryHeapTest, AllocationsTakeFromTheLargestFreeBlock) {
 
 TEST(MemoryStartTest, ConsoleStartUpFixesTheModeAndTakesTheAttribute) {
   struct Case {
-    const char* name;
-    std::uint8_t mode;
-    std::uint8_t modeAfter;
+    const char* Name;
+    std::uint8_t Mode;
+    std::uint8_t ModeAfter;
   };
   const Case cases[] = {
       {"mode 0 kept", 0, 0},           {"mode 2 kept", 2, 2},     {"mode 3 kept", 3, 3},
@@ -230,14 +230,14 @@ TEST(MemoryStartTest, ConsoleStartUpFixesTheModeAndTakesTheAttribute) {
       {"graphics 0x13 to 3", 0x13, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMemoryPlatform({.videoMode = c.mode, .cursorColumn = 5, .cursorRow = 2});
+    SCOPED_TRACE(c.Name);
+    ResetMemoryPlatform({.VideoMode = c.Mode, .CursorColumn = 5, .CursorRow = 2});
     DisplayMemory()[(2 * 80 + 5) * 2] = 'x';
     DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x9E;  // blinking yellow on blue
     StartPlatform();
-    EXPECT_EQ(GetVideoMode(), c.modeAfter);
+    EXPECT_EQ(GetVideoMode(), c.ModeAfter);
     // A mode switch blanks the display, so the attribute under the cursor is then 7.
-    EXPECT_EQ(GetConsoleTextAttr(), c.mode == c.modeAfter ? 0x1E : 0x07);
+    EXPECT_EQ(GetConsoleTextAttr(), c.Mode == c.ModeAfter ? 0x1E : 0x07);
   }
 }
 
@@ -271,9 +271,9 @@ TEST(MemoryDisplayTest, CursorsArePerPageAndReadTheCellUnderThem) {
 // through a real terminal).
 TEST(MachineTest, SetVideoModeKeepsTextModesAndMakesOthersMode3) {
   struct Case {
-    const char* name;
-    std::uint8_t mode;
-    std::uint8_t modeAfter;
+    const char* Name;
+    std::uint8_t Mode;
+    std::uint8_t ModeAfter;
   };
   const Case cases[] = {
       {"colour text 3", 3, 3}, {"monochrome 7", 7, 7}, {"black-and-white text 2", 2, 2},
@@ -281,13 +281,13 @@ TEST(MachineTest, SetVideoModeKeepsTextModesAndMakesOthersMode3) {
       {"mode 8", 8, 3},        {"mode 255", 255, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMemoryPlatform({.cursorColumn = 4, .cursorRow = 4, .cursorStartLine = 1});
+    SCOPED_TRACE(c.Name);
+    ResetMemoryPlatform({.CursorColumn = 4, .CursorRow = 4, .CursorStartLine = 1});
     DisplayMemory()[0] = 'x';
     SelectActivePage(2);
     SetCursorPosition(2, 9, 9);
-    SetVideoMode(c.mode);
-    EXPECT_EQ(GetVideoMode(), c.modeAfter);
+    SetVideoMode(c.Mode);
+    EXPECT_EQ(GetVideoMode(), c.ModeAfter);
     EXPECT_EQ(SnapshotDisplay()[0], ' ');  // blanked
     EXPECT_EQ(GetActivePage(), 0);
     std::uint8_t column = 0, row = 0, start = 0, end = 0;
@@ -304,17 +304,17 @@ TEST(MachineTest, PageNumbersAreTakenModulo8) {
   DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x1E;
   for (std::uint8_t page = 0; page < kDisplayPages; ++page) SetCursorPosition(page, 5, 2);
   struct Case {
-    std::uint8_t page;
-    std::uint8_t character;
-    std::uint8_t attribute;
+    std::uint8_t Page;
+    std::uint8_t Character;
+    std::uint8_t Attribute;
   };
   const Case cases[] = {{0, 'M', 0x1E}, {1, ' ', 7}, {7, ' ', 7}, {8, 'M', 0x1E}, {9, ' ', 7}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page));
+    SCOPED_TRACE("page " + std::to_string(c.Page));
     std::uint8_t character = 0, attribute = 0;
-    ReadCellAtCursor(c.page, character, attribute);
-    EXPECT_EQ(character, c.character);
-    EXPECT_EQ(attribute, c.attribute);
+    ReadCellAtCursor(c.Page, character, attribute);
+    EXPECT_EQ(character, c.Character);
+    EXPECT_EQ(attribute, c.Attribute);
   }
   SetCursorPosition(9, 40, 20);  // page 1's cursor
   std::uint8_t column = 0, row = 0;
@@ -335,11 +335,11 @@ TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
   PushKey(72, 0, 0x03);
   EXPECT_EQ(ReadShiftFlags(), 0);  // nothing taken yet
   Keystroke up = ReadKeystroke();
-  EXPECT_EQ(up.scanCode, 72);
-  EXPECT_EQ(up.character, 0);
+  EXPECT_EQ(up.ScanCode, 72);
+  EXPECT_EQ(up.Character, 0);
   EXPECT_EQ(ReadShiftFlags(), 0x03);
   Keystroke plus = ReadKeystroke();  // queued by the hook at the second wait
-  EXPECT_EQ(plus.character, '+');
+  EXPECT_EQ(plus.Character, '+');
   EXPECT_EQ(ReadShiftFlags(), 0x20);
   EXPECT_THROW(ReadKeystroke(), KeysExhausted);
   EXPECT_EQ(waits, 3);
@@ -351,10 +351,10 @@ TEST(MemoryKeyboardTest, HookRunsAtEveryWaitAndShiftFlagsFollowTheTakenKey) {
 TEST(MemoryKeyboardTest, InsTogglesTheInsertBitAsOnThePc) {
   ResetMemoryPlatform();
   struct Step {
-    const char* name;
-    Keystroke key;
-    std::uint8_t pushedFlags;
-    std::uint8_t flagsAfter;
+    const char* Name;
+    Keystroke Key;
+    std::uint8_t PushedFlags;
+    std::uint8_t FlagsAfter;
   };
   const Step steps[] = {
       {"Ins turns it on", {kScanIns, 0}, 0x00, 0x80},
@@ -366,12 +366,12 @@ TEST(MemoryKeyboardTest, InsTogglesTheInsertBitAsOnThePc) {
   };
   EXPECT_EQ(ReadShiftFlags(), 0);  // off at power-on
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    PushKey(step.key.scanCode, step.key.character, step.pushedFlags);
+    SCOPED_TRACE(step.Name);
+    PushKey(step.Key.ScanCode, step.Key.Character, step.PushedFlags);
     Keystroke got = ReadKeystroke();
-    EXPECT_EQ(got.scanCode, step.key.scanCode);
-    EXPECT_EQ(got.character, step.key.character);
-    EXPECT_EQ(ReadShiftFlags(), step.flagsAfter);
+    EXPECT_EQ(got.ScanCode, step.Key.ScanCode);
+    EXPECT_EQ(got.Character, step.Key.Character);
+    EXPECT_EQ(ReadShiftFlags(), step.FlagsAfter);
   }
   ResetMemoryPlatform();
   EXPECT_EQ(ReadShiftFlags(), 0);  // a fresh machine has it off
@@ -400,10 +400,10 @@ TEST(MemoryKeyboardTest, PushKeysUsesUsScanCodes) {
   ASSERT_EQ(QueuedKeys(), std::size(expected));
   for (const KeyPress& press : expected) {
     Keystroke got = ReadKeystroke();
-    SCOPED_TRACE("character " + std::to_string(press.key.character));
-    EXPECT_EQ(got.scanCode, press.key.scanCode);
-    EXPECT_EQ(got.character, press.key.character);
-    EXPECT_EQ(ReadShiftFlags(), press.shiftFlags);
+    SCOPED_TRACE("character " + std::to_string(press.Key.Character));
+    EXPECT_EQ(got.ScanCode, press.Key.ScanCode);
+    EXPECT_EQ(got.Character, press.Key.Character);
+    EXPECT_EQ(ReadShiftFlags(), press.ShiftFlags);
   }
 }
 
@@ -411,10 +411,10 @@ TEST(MemoryKeyboardTest, PushKeysUsesUsScanCodes) {
 
 TEST(PcKeysTest, AsciiBytesAreTheirUsKeys) {
   const struct {
-    const char* name;
-    std::uint8_t byte;
-    unsigned modifiers;
-    KeyPress expected;
+    const char* Name;
+    std::uint8_t Byte;
+    unsigned Modifiers;
+    KeyPress Expected;
   } cases[] = {
       {"Ctrl-@", 0x00, 0, {{3, 0}, kShiftFlagCtrl}},
       {"Ctrl-A", 0x01, 0, {{30, 1}, kShiftFlagCtrl}},
@@ -444,11 +444,11 @@ TEST(PcKeysTest, AsciiBytesAreTheirUsKeys) {
       {"above ASCII", 0x82, 0, {{0, 0}, 0}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const KeyPress press = AsciiKeyPress(c.byte, c.modifiers);
-    EXPECT_EQ(press.key.scanCode, c.expected.key.scanCode);
-    EXPECT_EQ(press.key.character, c.expected.key.character);
-    EXPECT_EQ(press.shiftFlags, c.expected.shiftFlags);
+    SCOPED_TRACE(c.Name);
+    const KeyPress press = AsciiKeyPress(c.Byte, c.Modifiers);
+    EXPECT_EQ(press.Key.ScanCode, c.Expected.Key.ScanCode);
+    EXPECT_EQ(press.Key.Character, c.Expected.Key.Character);
+    EXPECT_EQ(press.ShiftFlags, c.Expected.ShiftFlags);
   }
 }
 
@@ -470,9 +470,9 @@ TEST(Utf8Test, DecodesWhatAppendUtf8Writes) {
 
 TEST(Utf8Test, CutOffBrokenAndInvalidCharacters) {
   const struct {
-    const char* name;
-    std::string_view text;
-    std::size_t length;
+    const char* Name;
+    std::string_view Text;
+    std::size_t Length;
   } cases[] = {
       {"empty", "", 0},
       {"cut off after its lead", "\xE2", 0},
@@ -486,17 +486,17 @@ TEST(Utf8Test, CutOffBrokenAndInvalidCharacters) {
       {"above 10FFFFh", "\xF4\x90\x80\x80", 4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     char32_t decoded = U'?';
     bool valid = true;
-    EXPECT_EQ(DecodeUtf8(c.text, decoded, valid), c.length);
+    EXPECT_EQ(DecodeUtf8(c.Text, decoded, valid), c.Length);
     EXPECT_FALSE(valid);
     EXPECT_EQ(decoded, U'?');  // left as it was
   }
 }
 
 TEST(MemoryConsoleTest, DelaysMoveTheVirtualClockAndTheResetClearsEverything) {
-  ResetMemoryPlatform({.environment = {{"VEC", "SAVE1"}}});
+  ResetMemoryPlatform({.Environment = {{"VEC", "SAVE1"}}});
   Delay(30);
   Delay(1200);
   SoundBell();

@@ -14,17 +14,17 @@ using platform::ScreenText;
 // A blank display (space, attribute 7) with the given characters written from a row's start;
 // attribute bytes that would read as letters show that only characters count.
 struct Cells {
-  std::array<unsigned char, platform::kScreenBytes> bytes{};
+  std::array<unsigned char, platform::kScreenBytes> Bytes{};
 
   Cells() {
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-      bytes[i] = ' ';
-      bytes[i + 1] = 'A';
+    for (std::size_t i = 0; i < Bytes.size(); i += 2) {
+      Bytes[i] = ' ';
+      Bytes[i + 1] = 'A';
     }
   }
   Cells& Row(int row, const std::string& characters) {
     for (std::size_t i = 0; i < characters.size(); ++i) {
-      bytes[(static_cast<std::size_t>(row) * platform::kScreenCols + i) * 2] =
+      Bytes[(static_cast<std::size_t>(row) * platform::kScreenCols + i) * 2] =
           static_cast<unsigned char>(characters[i]);
     }
     return *this;
@@ -33,9 +33,9 @@ struct Cells {
 
 TEST(ScreenTextTest, RowsKeepTheirCharactersAndLoseTheirDrawing) {
   struct Case {
-    const char* name;
-    std::string row;
-    std::string expected;
+    const char* Name;
+    std::string Row;
+    std::string Expected;
   };
   const Case cases[] = {
       {"plain words", "  PRESS ANY KEY  ", "PRESS ANY KEY"},
@@ -55,19 +55,19 @@ TEST(ScreenTextTest, RowsKeepTheirCharactersAndLoseTheirDrawing) {
       {"a row of drawing only", "\xC9\xCD\xCD\xCD\xBB", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ScreenText(Cells().Row(3, c.row).bytes.data()), c.expected);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ScreenText(Cells().Row(3, c.Row).Bytes.data()), c.Expected);
   }
 }
 
 TEST(ScreenTextTest, RowsWithTextAreLinesInOrder) {
-  EXPECT_EQ(ScreenText(Cells().bytes.data()), "");
+  EXPECT_EQ(ScreenText(Cells().Bytes.data()), "");
   Cells cells;
   cells.Row(0, "FIRST")
       .Row(1, "\xC4\xC4\xC4")
       .Row(12, "  MIDDLE")
       .Row(24, std::string(79, ' ') + "Z");
-  EXPECT_EQ(ScreenText(cells.bytes.data()), "FIRST\nMIDDLE\nZ");
+  EXPECT_EQ(ScreenText(cells.Bytes.data()), "FIRST\nMIDDLE\nZ");
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 
 // One row of keys: the characters without and with Shift, from the row's first scan code.
 struct KeyRow {
-  std::uint8_t firstScan;
-  std::string_view plain;
-  std::string_view shifted;
+  std::uint8_t FirstScan;
+  std::string_view Plain;
+  std::string_view Shifted;
 };
 
 constexpr KeyRow kUsKeyRows[] = {
@@ -35,9 +35,9 @@ bool UsKeyOf(char32_t character, std::uint8_t& scanCode, bool& shifted) {
   auto c = static_cast<char>(character);
   for (const KeyRow& row : kUsKeyRows) {
     for (bool shift : {false, true}) {
-      std::size_t at = (shift ? row.shifted : row.plain).find(c);
+      std::size_t at = (shift ? row.Shifted : row.Plain).find(c);
       if (at == std::string_view::npos) continue;
-      scanCode = static_cast<std::uint8_t>(row.firstScan + at);
+      scanCode = static_cast<std::uint8_t>(row.FirstScan + at);
       shifted = shift;
       return true;
     }
@@ -49,8 +49,8 @@ char32_t UsShifted(char32_t character) {
   if (character < 0x21 || character > 0x7E) return character;
   auto c = static_cast<char>(character);
   for (const KeyRow& row : kUsKeyRows) {
-    std::size_t at = row.plain.find(c);
-    if (at != std::string_view::npos) return static_cast<unsigned char>(row.shifted[at]);
+    std::size_t at = row.Plain.find(c);
+    if (at != std::string_view::npos) return static_cast<unsigned char>(row.Shifted[at]);
   }
   return character;
 }

@@ -86,9 +86,9 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
   // The whole rectangle is read before anything is written, so a copy within one page gives
   // the rectangle as it stood, however source and destination overlap.
   struct Move {
-    int to;
-    std::uint8_t character;
-    std::uint8_t attribute;
+    int To;
+    std::uint8_t Character;
+    std::uint8_t Attribute;
   };
   std::vector<Move> moves;
   for (int row = top; row <= bottom; ++row) {
@@ -99,8 +99,8 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
     }
   }
   for (const Move& move : moves) {
-    to[move.to] = move.character;
-    to[move.to + 1] = move.attribute;
+    to[move.To] = move.Character;
+    to[move.To + 1] = move.Attribute;
   }
 }
 

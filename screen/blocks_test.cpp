@@ -36,8 +36,8 @@ TEST_F(BlocksTest, ClearBlockCutsAtTheRightAndBottom) {
 
 TEST_F(BlocksTest, RectanglesThatCoverNothingChangeNothing) {
   struct Case {
-    const char* name;
-    std::function<void()> call;
+    const char* Name;
+    std::function<void()> Call;
   };
   const Case cases[] = {
       {"ClearBlock left beyond 80", [] { ClearBlock(81, 1, 90, 5, 1); }},
@@ -54,9 +54,9 @@ TEST_F(BlocksTest, RectanglesThatCoverNothingChangeNothing) {
       {"CopyBlock top below bottom", [] { CopyBlock(1, 3, 5, 2, 1, 1, 2, 1); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const std::string before = PageOne();
-    c.call();
+    c.Call();
     EXPECT_EQ(PageOne(), before);
   }
   EXPECT_EQ(BellCount(), 0);
@@ -87,7 +87,7 @@ TEST_F(BlocksTest, SetBlockAttrRecoloursAndKeepsTheText) {
 }
 
 TEST(BlocksMonochromeTest, FillsAreMappedAndCopiesAreNot) {
-  StartScreenMachine({.videoMode = 7});
+  StartScreenMachine({.VideoMode = 7});
   AllocatePages(2);
   FillBlock(1, 1, 2, 1, 1, 1, 'f');
   PageTable[2]->Cells[0] = 'c';

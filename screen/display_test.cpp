@@ -50,10 +50,10 @@ std::uint8_t CursorRow(std::uint8_t page) {
 
 TEST(VecTest, SaveAnywhereAndTheBorderNumber) {
   struct Case {
-    const char* name;
-    const char* vec;  // nullptr: unset
-    bool saves;
-    int border;  // the border colour at exit (0 also when nothing is restored)
+    const char* Name;
+    const char* Vec;  // nullptr: unset
+    bool Saves;
+    int Border;  // the border colour at exit (0 also when nothing is restored)
   };
   const Case cases[] = {
       {"unset", nullptr, false, 0},
@@ -78,15 +78,15 @@ TEST(VecTest, SaveAnywhereAndTheBorderNumber) {
       {"hex digits without a dollar", "SAVE0F", true, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     MemoryPlatformSetup setup;
-    if (c.vec != nullptr) setup.environment["VEC"] = c.vec;
+    if (c.Vec != nullptr) setup.Environment["VEC"] = c.Vec;
     StartScreenMachine(setup);
-    EXPECT_EQ(GetExitHandler() == RestoreAtExit, c.saves);
+    EXPECT_EQ(GetExitHandler() == RestoreAtExit, c.Saves);
     EXPECT_EQ(ShownBorderColour(), 0);
     EXPECT_EQ(ExitCodeOf([] { EndProgram(0); }), 0);
-    EXPECT_EQ(BiosOutputInUse(), c.saves);
-    EXPECT_EQ(ShownBorderColour(), c.border);
+    EXPECT_EQ(BiosOutputInUse(), c.Saves);
+    EXPECT_EQ(ShownBorderColour(), c.Border);
   }
 }
 
@@ -105,11 +105,11 @@ TEST(StartTest, PageZeroIsTheDisplayAndTheBorderIsBlack) {
 
 TEST(CursorTest, SetCursorTakesTheLowBytesLessOneOne) {
   struct Case {
-    const char* name;
-    std::uint16_t column;
-    std::uint16_t row;
-    int biosColumn;
-    int biosRow;
+    const char* Name;
+    std::uint16_t Column;
+    std::uint16_t Row;
+    int BiosColumn;
+    int BiosRow;
   };
   const Case cases[] = {
       {"top left", 1, 1, 0, 0},
@@ -120,11 +120,11 @@ TEST(CursorTest, SetCursorTakesTheLowBytesLessOneOne) {
       {"only the low bytes count", 0x10A, 0x205, 9, 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     StartScreenMachine();
-    SetCursor(c.column, c.row);
-    EXPECT_EQ(CursorColumn(0), c.biosColumn);
-    EXPECT_EQ(CursorRow(0), c.biosRow);
+    SetCursor(c.Column, c.Row);
+    EXPECT_EQ(CursorColumn(0), c.BiosColumn);
+    EXPECT_EQ(CursorRow(0), c.BiosRow);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(CursorTest, SetCursorUsesTheActivePage) {
 }
 
 TEST(CursorTest, RestoreCursorPutsBackWhatSaveCursorRead) {
-  StartScreenMachine({.cursorColumn = 19, .cursorRow = 9});
+  StartScreenMachine({.CursorColumn = 19, .CursorRow = 9});
   SaveCursor();
   EXPECT_EQ(PageTable[0]->SavedCol, 20);
   EXPECT_EQ(PageTable[0]->SavedRow, 10);
@@ -163,18 +163,18 @@ class RestoreTest : public testing::Test {
  protected:
   void StartWith(const char* vec, std::uint8_t videoMode = 3) {
     EndLog.clear();
-    MemoryPlatformSetup setup{.videoMode = videoMode,
-                              .cursorColumn = 9,
-                              .cursorRow = 4,
-                              .cursorStartLine = 11,
-                              .cursorEndLine = 12};
-    setup.environment["VEC"] = vec;
+    MemoryPlatformSetup setup{.VideoMode = videoMode,
+                              .CursorColumn = 9,
+                              .CursorRow = 4,
+                              .CursorStartLine = 11,
+                              .CursorEndLine = 12};
+    setup.Environment["VEC"] = vec;
     StartScreenMachine(setup, [] {
       WriteUserScreen();
       SelectActivePage(2);
       InstallEarlierHandler();
     });
-    userScreen_ = PageText(0) + PageAttrs(0, 1, 1, 80, 25, {{0x1F, 'w'}});
+    UserScreen = PageText(0) + PageAttrs(0, 1, 1, 80, 25, {{0x1F, 'w'}});
   }
   // What the program does to the display while it runs.
   static void RunProgram() {
@@ -207,14 +207,14 @@ class RestoreTest : public testing::Test {
     EXPECT_EQ(CursorRow(2), 3);
   }
 
-  std::string userScreen_;
+  std::string UserScreen;
 };
 
 TEST_F(RestoreTest, EveryWayOutRestoresOnceAndFirst) {
   struct Case {
-    const char* name;
-    std::function<void()> end;
-    int exitCode;
+    const char* Name;
+    std::function<void()> End;
+    int ExitCode;
   };
   const Case cases[] = {
       {"EndProgram", [] { EndProgram(0); }, 0},
@@ -235,17 +235,17 @@ TEST_F(RestoreTest, EveryWayOutRestoresOnceAndFirst) {
        0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     StartWith("SAVE3");
     testing::internal::CaptureStderr();
     int exitCode = ExitCodeOf([&] {
       RunProgram();
-      c.end();
+      c.End();
     });
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(exitCode, c.ExitCode);
     EXPECT_EQ(EndLog, std::vector<std::string>{"earlier, after the restore"});
-    EXPECT_EQ(Shown(), userScreen_);
+    EXPECT_EQ(Shown(), UserScreen);
     EXPECT_EQ(ShownBorderColour(), 3);
     ExpectUserDisplayState();
 
@@ -281,7 +281,7 @@ TEST_F(RestoreTest, BackToMonochromeModeAfterTheProgramChangedIt) {
             }),
             0);
   EXPECT_EQ(GetVideoMode(), 7);
-  EXPECT_EQ(Shown(), userScreen_);
+  EXPECT_EQ(Shown(), UserScreen);
   ExpectUserDisplayState();
 }
 
@@ -302,7 +302,7 @@ TEST_F(RestoreTest, NoRoomForTheTemporaryScreenIsHeapOverflow) {
 
 TEST_F(RestoreTest, AUserCursorOnRowOneEndsOffTheScreen) {
   EndLog.clear();
-  StartScreenMachine({.cursorColumn = 4, .cursorRow = 0, .environment = {{"VEC", "SAVE"}}});
+  StartScreenMachine({.CursorColumn = 4, .CursorRow = 0, .Environment = {{"VEC", "SAVE"}}});
   EXPECT_EQ(ExitCodeOf([] { EndProgram(0); }), 0);
   EXPECT_EQ(CursorColumn(0), 4);
   EXPECT_EQ(CursorRow(0), 255);
@@ -310,10 +310,10 @@ TEST_F(RestoreTest, AUserCursorOnRowOneEndsOffTheScreen) {
 
 TEST(StartHeapTest, ShortHeapAtStartIsHeapOverflow) {
   struct Case {
-    const char* name;
-    const char* vec;
-    std::size_t freeMemory;
-    bool restores;  // RestoreAtExit was installed before the failure and still ran
+    const char* Name;
+    const char* Vec;
+    std::size_t FreeMemory;
+    bool Restores;  // RestoreAtExit was installed before the failure and still ran
   };
   const Case cases[] = {
       {"no room for the saved screen", "SAVE", 4064, true},
@@ -321,15 +321,15 @@ TEST(StartHeapTest, ShortHeapAtStartIsHeapOverflow) {
       {"room for the saved screen but not HookName", "SAVE", 4065 + 79, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     testing::internal::CaptureStderr();
     int exitCode = ExitCodeOf([&] {
-      StartScreenMachine({.freeMemory = c.freeMemory, .environment = {{"VEC", c.vec}}});
+      StartScreenMachine({.FreeMemory = c.FreeMemory, .Environment = {{"VEC", c.Vec}}});
     });
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exitCode, 203);
     EXPECT_NE(said.find("run-time error 203"), std::string::npos) << said;
-    EXPECT_EQ(BiosOutputInUse(), c.restores);
+    EXPECT_EQ(BiosOutputInUse(), c.Restores);
   }
 }
 

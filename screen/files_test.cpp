@@ -64,42 +64,42 @@ std::string CellsOf(std::uint8_t page) {
 class ScreenFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ =
+    Root =
         fs::temp_directory_path() / ("screen_files_test_" + std::to_string(std::random_device{}()));
-    for (const char* dir : {"scrn", "prog/bin", "work/cur"}) fs::create_directories(root_ / dir);
-    previousDirectory_ = fs::current_path();
-    fs::current_path(root_ / "work/cur");
+    for (const char* dir : {"scrn", "prog/bin", "work/cur"}) fs::create_directories(Root / dir);
+    PreviousDirectory = fs::current_path();
+    fs::current_path(Root / "work/cur");
     HookAnswers.clear();
     NamesToTheHook.clear();
     Start({});
   }
   void TearDown() override {
-    fs::current_path(previousDirectory_);
-    fs::remove_all(root_);
+    fs::current_path(PreviousDirectory);
+    fs::remove_all(Root);
   }
   // Starts the machine with the program in root/prog/bin and the given environment.
   void Start(std::map<std::string, std::string> environment, std::uint8_t videoMode = 3) {
-    StartScreenMachine({.videoMode = videoMode,
-                        .programPath = (root_ / "prog/bin/ordtour").string(),
-                        .environment = std::move(environment)});
+    StartScreenMachine({.VideoMode = videoMode,
+                        .ProgramPath = (Root / "prog/bin/ordtour").string(),
+                        .Environment = std::move(environment)});
     AllocatePages(2);
     FillBlock(1, 1, 80, 25, 1, 2, 'p');
   }
-  std::string Dir(const std::string& place) const { return (root_ / place).string() + "/"; }
+  std::string Dir(const std::string& place) const { return (Root / place).string() + "/"; }
 
-  fs::path root_;
-  fs::path previousDirectory_;
+  fs::path Root;
+  fs::path PreviousDirectory;
 };
 
 /* === FindScreenFile === */
 
 TEST_F(ScreenFileTest, TheFirstPlaceThatHasTheFileWins) {
   struct Case {
-    const char* name;
-    std::vector<std::string> places;  // folders under root that hold X.065
-    const char* scrn;                 // "SCRN" under root; nullptr: unset
-    std::string asked;
-    std::string found;  // a folder under root + "X.065", or the name as it stays
+    const char* Name;
+    std::vector<std::string> Places;  // folders under root that hold X.065
+    const char* Scrn;                 // "SCRN" under root; nullptr: unset
+    std::string Asked;
+    std::string Found;  // a folder under root + "X.065", or the name as it stays
   };
   const Case cases[] = {
       {"SCRN unset: the current folder, name stays bare", {"work/cur"}, nullptr, "X.065", "X.065"},
@@ -113,22 +113,22 @@ TEST_F(ScreenFileTest, TheFirstPlaceThatHasTheFileWins) {
       {"a name with a slash is not searched", {"scrn"}, "scrn", "./X.065", "./X.065"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::string& place : c.places) WriteFile(root_ / place / "X.065", ImageBytes(4000));
+    SCOPED_TRACE(c.Name);
+    for (const std::string& place : c.Places) WriteFile(Root / place / "X.065", ImageBytes(4000));
     std::map<std::string, std::string> environment;
-    if (c.scrn != nullptr) environment["SCRN"] = (root_ / c.scrn).string();
+    if (c.Scrn != nullptr) environment["SCRN"] = (Root / c.Scrn).string();
     Start(environment);
-    std::string name = c.asked;
+    std::string name = c.Asked;
     FindScreenFile(name);
-    bool inFolder = c.found.find('.') == std::string::npos;
-    EXPECT_EQ(name, inFolder ? Dir(c.found) + "X.065" : c.found);
-    for (const std::string& place : c.places) fs::remove(root_ / place / "X.065");
+    bool inFolder = c.Found.find('.') == std::string::npos;
+    EXPECT_EQ(name, inFolder ? Dir(c.Found) + "X.065" : c.Found);
+    for (const std::string& place : c.Places) fs::remove(Root / place / "X.065");
   }
 }
 
 TEST_F(ScreenFileTest, AFolderOfThatNameIsNoFile) {
-  fs::create_directories(root_ / "scrn/X.065");
-  WriteFile(root_ / "prog/bin/X.065", ImageBytes(4000));
+  fs::create_directories(Root / "scrn/X.065");
+  WriteFile(Root / "prog/bin/X.065", ImageBytes(4000));
   Start({{"SCRN", Dir("scrn")}});
   std::string name = "X.065";
   FindScreenFile(name);
@@ -137,9 +137,9 @@ TEST_F(ScreenFileTest, AFolderOfThatNameIsNoFile) {
 
 TEST_F(ScreenFileTest, ScrnBecomesTheFolderSearchedFirst) {
   struct Case {
-    const char* name;
-    const char* scrn;  // nullptr: unset
-    std::string folder;
+    const char* Name;
+    const char* Scrn;  // nullptr: unset
+    std::string Folder;
   };
   const std::string longPath = "/" + std::string(300, 'd');
   const Case cases[] = {
@@ -151,11 +151,11 @@ TEST_F(ScreenFileTest, ScrnBecomesTheFolderSearchedFirst) {
       {"a long path keeps its length", longPath.c_str(), longPath + "/"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::map<std::string, std::string> environment;
-    if (c.scrn != nullptr) environment["SCRN"] = c.scrn;
+    if (c.Scrn != nullptr) environment["SCRN"] = c.Scrn;
     Start(environment);
-    EXPECT_EQ(ScreenFileDir, c.folder);
+    EXPECT_EQ(ScreenFileDir, c.Folder);
   }
 }
 
@@ -163,9 +163,9 @@ TEST_F(ScreenFileTest, ScrnBecomesTheFolderSearchedFirst) {
 
 TEST_F(ScreenFileTest, OnlyFilesOfAtLeast4000BytesLoad) {
   struct Case {
-    const char* name;
-    std::size_t size;
-    bool loads;
+    const char* Name;
+    std::size_t Size;
+    bool Loads;
   };
   const Case cases[] = {
       {"exactly 4000 bytes", 4000, true},
@@ -175,14 +175,14 @@ TEST_F(ScreenFileTest, OnlyFilesOfAtLeast4000BytesLoad) {
       {"empty", 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Start({});
-    std::string bytes = ImageBytes(c.size);
-    if (c.size > 4000) bytes[4000] = 'Z';
+    std::string bytes = ImageBytes(c.Size);
+    if (c.Size > 4000) bytes[4000] = 'Z';
     WriteFile("X.065", bytes);
     const std::string before = CellsOf(1);
     LoadScreen("X.065", 1);
-    EXPECT_EQ(CellsOf(1), c.loads ? bytes.substr(0, 4000) : before);
+    EXPECT_EQ(CellsOf(1), c.Loads ? bytes.substr(0, 4000) : before);
     EXPECT_EQ(PageTable[1]->SavedCol, kFreshCursorField);
     EXPECT_EQ(PageTable[1]->SavedRow, kFreshCursorField);
     EXPECT_EQ(BellCount(), 0);
@@ -201,19 +201,19 @@ TEST_F(ScreenFileTest, MonochromeRemapsTheLoadedColours) {
 }
 
 TEST_F(ScreenFileTest, PathsAndReadOnlyFilesOpenAsGiven) {
-  WriteFile(root_ / "scrn/X.065", ImageBytes(4000));
-  fs::permissions(root_ / "scrn/X.065", fs::perms::owner_read | fs::perms::group_read);
-  LoadScreen((root_ / "scrn/X.065").string(), 1);
+  WriteFile(Root / "scrn/X.065", ImageBytes(4000));
+  fs::permissions(Root / "scrn/X.065", fs::perms::owner_read | fs::perms::group_read);
+  LoadScreen((Root / "scrn/X.065").string(), 1);
   EXPECT_EQ(CellsOf(1), ImageBytes(4000));
 }
 
 TEST_F(ScreenFileTest, TheHookDecidesWhatHappensToAMissingFile) {
   struct Case {
-    const char* name;
-    std::vector<std::string> answers;
-    std::vector<std::string> names;  // what the hook is given, call by call
-    int exitCode;                    // -1: LoadScreen returned
-    bool loads;
+    const char* Name;
+    std::vector<std::string> Answers;
+    std::vector<std::string> Names;  // what the hook is given, call by call
+    int ExitCode;                    // -1: LoadScreen returned
+    bool Loads;
   };
   const Case cases[] = {
       {"RETURN gives up after one call", {"RETURN"}, {"MISSING.065"}, -1, false},
@@ -227,17 +227,17 @@ TEST_F(ScreenFileTest, TheHookDecidesWhatHappensToAMissingFile) {
       {"an empty answer ends the program", {""}, {"MISSING.065"}, 0, false},
   };
   WriteFile("X.065", ImageBytes(4000));
-  WriteFile(root_ / "work/Y.065", ImageBytes(4000));
+  WriteFile(Root / "work/Y.065", ImageBytes(4000));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Start({});
     MissingFileHook = AnsweringHook;
-    HookAnswers = c.answers;
+    HookAnswers = c.Answers;
     NamesToTheHook.clear();
     const std::string before = CellsOf(1);
-    EXPECT_EQ(ExitCodeOf([] { LoadScreen("MISSING.065", 1); }), c.exitCode);
-    EXPECT_EQ(NamesToTheHook, c.names);
-    EXPECT_EQ(CellsOf(1), c.loads ? ImageBytes(4000) : before);
+    EXPECT_EQ(ExitCodeOf([] { LoadScreen("MISSING.065", 1); }), c.ExitCode);
+    EXPECT_EQ(NamesToTheHook, c.Names);
+    EXPECT_EQ(CellsOf(1), c.Loads ? ImageBytes(4000) : before);
   }
 }
 

@@ -20,8 +20,8 @@ struct FrameSetRecord {
 };
 
 struct NamedFrameSet {
-  char name;
-  std::uint8_t chars[kFrameChars];
+  char Name;
+  std::uint8_t Chars[kFrameChars];
 };
 constexpr NamedFrameSet kNamedFrameSets[] = {
     {'D', {205, 186, 205, 186, 201, 187, 188, 200}},  // double line: ═ ║ ═ ║ ╔ ╗ ╝ ╚
@@ -32,7 +32,7 @@ constexpr const NamedFrameSet& kSingleLine = kNamedFrameSets[1];
 
 constexpr FrameSetRecord FromNamedSet(const NamedFrameSet& set) {
   FrameSetRecord record{kFrameChars, {}};
-  std::copy(std::begin(set.chars), std::end(set.chars), record.Chars);
+  std::copy(std::begin(set.Chars), std::end(set.Chars), record.Chars);
   return record;
 }
 
@@ -52,7 +52,7 @@ void SetFrame(std::string_view text) {
   text = text.substr(0, kFrameChars);
   if (text.size() == 1) {
     for (const NamedFrameSet& set : kNamedFrameSets) {
-      if (text[0] == set.name) {
+      if (text[0] == set.Name) {
         UseNamedSet(set);
         return;
       }

@@ -46,10 +46,10 @@ TEST_F(FramesTest, DoubleLineBoxAroundTheWholePageLeavesTheInside) {
 // columns 1-8, rows 1-6.
 TEST_F(FramesTest, FrameSetsAndBoxShapes) {
   struct Case {
-    const char* name;
-    std::vector<std::string> frames;  // SetFrame calls, in order
-    int bottom;
-    std::string picture;
+    const char* Name;
+    std::vector<std::string> Frames;  // SetFrame calls, in order
+    int Bottom;
+    std::string Picture;
   };
   const Case cases[] = {
       {"single line",
@@ -135,11 +135,11 @@ TEST_F(FramesTest, FrameSetsAndBoxShapes) {
        "........"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ClearPage(1);
-    for (const std::string& frame : c.frames) SetFrame(frame);
-    DrawBox(2, 2, 7, static_cast<std::uint8_t>(c.bottom), 1, 3);
-    EXPECT_EQ(PageText(1, 1, 1, 8, 6), c.picture);
+    for (const std::string& frame : c.Frames) SetFrame(frame);
+    DrawBox(2, 2, 7, static_cast<std::uint8_t>(c.Bottom), 1, 3);
+    EXPECT_EQ(PageText(1, 1, 1, 8, 6), c.Picture);
   }
 }
 
@@ -150,7 +150,7 @@ TEST(FrameStartTest, BeforeAnySetFrameTheSetIsSingleLine) {
 }
 
 TEST(FrameMonochromeTest, BoxAttributeIsMapped) {
-  StartScreenMachine({.videoMode = 7});
+  StartScreenMachine({.VideoMode = 7});
   AllocatePages(1);
   DrawBox(1, 1, 3, 3, 1, 1);
   EXPECT_EQ(PageAttrs(1, 1, 1, 3, 3), "666\n606\n666");

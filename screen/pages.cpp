@@ -26,8 +26,8 @@ constexpr std::uint8_t kLastAttrByte = 15;      // styled text bytes 0-15 set th
 
 // Monochrome replacements for the colours that would not show on a monochrome display.
 struct MonoEntry {
-  std::uint8_t colour;
-  std::uint8_t shown;
+  std::uint8_t Colour;
+  std::uint8_t Shown;
 };
 constexpr MonoEntry kMonoEntries[] = {
     {1, 6},   // blue: brown (underlined on monochrome)
@@ -133,7 +133,7 @@ void AllocatePages(std::uint8_t n) {
 void InitColourMap() {
   for (int i = 0; i < 256; ++i) ColourMap[i] = static_cast<std::uint8_t>(i);
   if (keyboard::ColourDisplay) return;
-  for (const MonoEntry& entry : kMonoEntries) ColourMap[entry.colour] = entry.shown;
+  for (const MonoEntry& entry : kMonoEntries) ColourMap[entry.Colour] = entry.Shown;
 }
 
 void MapColour(std::uint8_t& attribute) {

@@ -61,25 +61,25 @@ std::string BoxRowElevenAttrs(char frame, char error) {
 
 TEST(ErrorBoxTest, ShowsThePageNumberBeepsAndWaitsForOneKey) {
   struct Case {
-    const char* name;
-    std::uint8_t videoMode;
-    char frameAttr;
-    char errorAttr;
+    const char* Name;
+    std::uint8_t VideoMode;
+    char FrameAttr;
+    char ErrorAttr;
   };
   const Case cases[] = {
       {"colour", 3, '1', '4'},
       {"monochrome maps blue and red", 7, '6', 'E'},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StartScreenMachine({.videoMode = c.videoMode});
+    SCOPED_TRACE(c.Name);
+    StartScreenMachine({.VideoMode = c.VideoMode});
     AllocatePages(8);
     PushKey(kEnterScan, '\r');
     PushKey(kEnterScan, '\r');  // a second key that must stay queued
     EXPECT_FALSE(CheckPage(9));
     EXPECT_EQ(PageText(0, 17, 8, 61, 14), BoxForNine());
-    EXPECT_EQ(PageAttrs(0, 17, 11, 61, 11), BoxRowElevenAttrs(c.frameAttr, c.errorAttr));
-    EXPECT_EQ(PageAttrs(0, 17, 10, 61, 10), "700" + std::string(39, c.frameAttr) + "007");
+    EXPECT_EQ(PageAttrs(0, 17, 11, 61, 11), BoxRowElevenAttrs(c.FrameAttr, c.ErrorAttr));
+    EXPECT_EQ(PageAttrs(0, 17, 10, 61, 10), "700" + std::string(39, c.FrameAttr) + "007");
     EXPECT_EQ(BellCount(), 1);
     EXPECT_EQ(QueuedKeys(), 1u);
     EXPECT_EQ(LastKeyCode, kEnter);
@@ -103,8 +103,8 @@ TEST_F(PagesTest, PageNumbersBeyondTheTableAreNotAllocated) {
 // stays where the box left it.
 TEST(UnallocatedPageTest, EveryOperationOnlyShowsTheBox) {
   struct Case {
-    const char* name;
-    std::function<void()> call;
+    const char* Name;
+    std::function<void()> Call;
   };
   const Case cases[] = {
       {"CopyPage from it (destination not tested)", [] { CopyPage(9, 1); }},
@@ -139,10 +139,10 @@ TEST(UnallocatedPageTest, EveryOperationOnlyShowsTheBox) {
   const std::string boxOnly = PageText(0) + PageAttrs(0);
   HookCalls = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     prepare();
     const std::string pageOne = PageText(1) + PageAttrs(1);
-    c.call();
+    c.Call();
     EXPECT_EQ(BellCount(), 1);
     EXPECT_EQ(PageText(0) + PageAttrs(0), boxOnly);
     EXPECT_EQ(PageText(1) + PageAttrs(1), pageOne);
@@ -155,7 +155,7 @@ TEST(UnallocatedPageTest, EveryOperationOnlyShowsTheBox) {
 /* === CopyPage and ClearPage === */
 
 TEST(CopyPageTest, FromTheDisplayCapturesItsCursor) {
-  StartScreenMachine({.cursorColumn = 9, .cursorRow = 4});
+  StartScreenMachine({.CursorColumn = 9, .CursorRow = 4});
   AllocatePages(8);
   WriteText(1, 1, 0x1F, 0, "user screen");
   CopyPage(0, 8);
@@ -168,7 +168,7 @@ TEST(CopyPageTest, FromTheDisplayCapturesItsCursor) {
 }
 
 TEST(CopyPageTest, ToTheDisplayCarriesTheSavedCursorButLeavesTheHardwareCursor) {
-  StartScreenMachine({.cursorColumn = 9, .cursorRow = 4});
+  StartScreenMachine({.CursorColumn = 9, .CursorRow = 4});
   AllocatePages(8);
   WriteText(1, 1, 3, 6, "page six");
   CopyPage(6, 0);
@@ -209,13 +209,13 @@ TEST_F(PagesTest, ClearPageKeepsTheCursorFields) {
 TEST(AllocatePagesTest, ThresholdsDecideHowManyPagesThereAre) {
   constexpr std::size_t kPage = kPageRecordBytes;
   struct Case {
-    const char* name;
-    std::size_t freeMemory;
-    std::uint8_t n;
-    int allocated;     // pages 1..allocated exist afterwards
-    int exitCode;      // -1: AllocatePages returned
-    bool box;          // the error box for page n was shown
-    bool singleFrame;  // "S" is the frame set afterwards
+    const char* Name;
+    std::size_t FreeMemory;
+    std::uint8_t N;
+    int Allocated;     // pages 1..Allocated exist afterwards
+    int ExitCode;      // -1: AllocatePages returned
+    bool Box;          // the error box for page n was shown
+    bool SingleFrame;  // "S" is the frame set afterwards
   };
   const Case cases[] = {
       {"below 4096 at start: nothing, silently", 4095, 8, 0, -1, false, false},
@@ -228,22 +228,22 @@ TEST(AllocatePagesTest, ThresholdsDecideHowManyPagesThereAre) {
       {"eighteen is beyond the table", 1 << 20, 18, 17, 0, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     StartScreenMachine();
     SetFrame("D");
-    SetFreeMemory(c.freeMemory);
+    SetFreeMemory(c.FreeMemory);
     PushKey(kEnterScan, '\r');
-    EXPECT_EQ(ExitCodeOf([&] { AllocatePages(c.n); }), c.exitCode);
+    EXPECT_EQ(ExitCodeOf([&] { AllocatePages(c.N); }), c.ExitCode);
     for (int page = 1; page < kPageCount; ++page) {
-      EXPECT_EQ(PageTable[page] != nullptr, page <= c.allocated) << "page " << page;
+      EXPECT_EQ(PageTable[page] != nullptr, page <= c.Allocated) << "page " << page;
     }
-    EXPECT_EQ(BellCount(), c.box ? 1 : 0);
-    if (c.box) {
+    EXPECT_EQ(BellCount(), c.Box ? 1 : 0);
+    if (c.Box) {
       std::string shown = PageText(0, 20, 11, 58, 11);
-      EXPECT_NE(shown.find("ScA[" + std::to_string(c.n) + "]"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("ScA[" + std::to_string(c.N) + "]"), std::string::npos) << shown;
     }
     DrawBox(1, 1, 2, 2, 0, 7);
-    EXPECT_EQ(PageText(0, 1, 1, 1, 1), c.singleFrame ? "┌" : "╔");
+    EXPECT_EQ(PageText(0, 1, 1, 1, 1), c.SingleFrame ? "┌" : "╔");
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(PagesTest, AFreshPageIsZeroWithCursorFields3338) {
 TEST(ColourMapTest, MonochromeChangesFourColoursOnly) {
   for (std::uint8_t mode : {3, 7}) {
     SCOPED_TRACE(mode == 7 ? "monochrome" : "colour");
-    StartScreenMachine({.videoMode = mode});
+    StartScreenMachine({.VideoMode = mode});
     for (int value = 0; value < 256; ++value) {
       std::uint8_t attribute = static_cast<std::uint8_t>(value);
       MapColour(attribute);
@@ -278,7 +278,7 @@ TEST(ColourMapTest, MonochromeChangesFourColoursOnly) {
 }
 
 TEST(ColourMapTest, RemapPageChangesAttributesOnly) {
-  StartScreenMachine({.videoMode = 7});
+  StartScreenMachine({.VideoMode = 7});
   AllocatePages(1);
   const std::uint8_t attrs[] = {1, 4, 5, 9, 0, 0x1F, 2};
   for (int i = 0; i < 7; ++i) {
@@ -295,11 +295,11 @@ TEST(ColourMapTest, RemapPageChangesAttributesOnly) {
 
 TEST_F(PagesTest, WriteStyledCentresOnTheShownBytes) {
   struct Case {
-    const char* name;
-    std::string text;
-    int startColumn;
-    char first;  // the first character shown; 0 for none
-    int lastCol;
+    const char* Name;
+    std::string Text;
+    int StartColumn;
+    char First;  // the first character shown; 0 for none
+    int LastCol;
   };
   const Case cases[] = {
       {"HELLO in yellow", "\x0EHELLO", 38, 'H', 43},
@@ -314,14 +314,14 @@ TEST_F(PagesTest, WriteStyledCentresOnTheShownBytes) {
       {"an empty text writes nothing", "", 40, 0, 40},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ClearPage(1);
-    WriteStyled(81, 5, 1, c.text);
-    EXPECT_EQ(LastCol, c.lastCol);
+    WriteStyled(81, 5, 1, c.Text);
+    EXPECT_EQ(LastCol, c.LastCol);
     EXPECT_EQ(LastRow, 5);
-    EXPECT_EQ(CellChar(1, c.startColumn, 5), c.first);
-    if (c.startColumn > 1) {
-      EXPECT_EQ(CellChar(1, c.startColumn - 1, 5), 0);
+    EXPECT_EQ(CellChar(1, c.StartColumn, 5), c.First);
+    if (c.StartColumn > 1) {
+      EXPECT_EQ(CellChar(1, c.StartColumn - 1, 5), 0);
     }
   }
   ClearPage(1);
@@ -364,12 +364,12 @@ TEST_F(PagesTest, WriteStyledLeadingCharactersTakeTheStartCellsAttribute) {
 // Texts that break the two rules of styled text: every byte keeps its meaning where it stands.
 TEST_F(PagesTest, WriteStyledMalformedTexts) {
   struct Case {
-    const char* name;
-    std::string text;
-    std::string picture;  // columns 1-4, rows 1-3
-    std::string attrs;
-    int lastCol;
-    int lastRow;
+    const char* Name;
+    std::string Text;
+    std::string Picture;  // columns 1-4, rows 1-3
+    std::string Attrs;
+    int LastCol;
+    int LastRow;
   };
   const Case cases[] = {
       {"two attribute bytes: the second wins",
@@ -395,13 +395,13 @@ TEST_F(PagesTest, WriteStyledMalformedTexts) {
        "AB..\n....\n....", "2200\n0000\n0000", 1, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ClearPage(1);
-    WriteStyled(1, 1, 1, c.text);
-    EXPECT_EQ(PageText(1, 1, 1, 4, 3), c.picture);
-    EXPECT_EQ(PageAttrs(1, 1, 1, 4, 3), c.attrs);
-    EXPECT_EQ(LastCol, c.lastCol);
-    EXPECT_EQ(LastRow, c.lastRow);
+    WriteStyled(1, 1, 1, c.Text);
+    EXPECT_EQ(PageText(1, 1, 1, 4, 3), c.Picture);
+    EXPECT_EQ(PageAttrs(1, 1, 1, 4, 3), c.Attrs);
+    EXPECT_EQ(LastCol, c.LastCol);
+    EXPECT_EQ(LastRow, c.LastRow);
   }
 }
 
@@ -439,9 +439,9 @@ TEST_F(PagesTest, WriteTextStopsAtColumn80) {
 
 TEST_F(PagesTest, WriteTextCentresOnItsLength) {
   struct Case {
-    const char* name;
-    std::string text;
-    int startColumn;
+    const char* Name;
+    std::string Text;
+    int StartColumn;
   };
   const Case cases[] = {
       {"HELLO", "HELLO", 38},
@@ -449,19 +449,19 @@ TEST_F(PagesTest, WriteTextCentresOnItsLength) {
       {"81 characters", std::string(79, 'a') + "zz", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ClearPage(1);
-    WriteText(81, 7, 2, 1, c.text);
-    EXPECT_EQ(CellChar(1, c.startColumn, 7), c.text[0]);
-    if (c.startColumn > 1) {
-      EXPECT_EQ(CellChar(1, c.startColumn - 1, 7), 0);
+    WriteText(81, 7, 2, 1, c.Text);
+    EXPECT_EQ(CellChar(1, c.StartColumn, 7), c.Text[0]);
+    if (c.StartColumn > 1) {
+      EXPECT_EQ(CellChar(1, c.StartColumn - 1, 7), 0);
     }
     EXPECT_EQ(CellChar(1, 1, 8), 0);  // nothing spills into the next row
   }
 }
 
 TEST(WriteTextTest, AttributeIsMappedOnMonochrome) {
-  StartScreenMachine({.videoMode = 7});
+  StartScreenMachine({.VideoMode = 7});
   AllocatePages(1);
   WriteText(1, 1, 1, 1, "a");
   WriteNumber(2, 1, 4, 1, 5);
@@ -470,9 +470,9 @@ TEST(WriteTextTest, AttributeIsMappedOnMonochrome) {
 
 TEST_F(PagesTest, WriteNumberWritesTheDecimalForm) {
   struct Case {
-    const char* name;
-    std::int32_t value;
-    std::string shown;
+    const char* Name;
+    std::int32_t Value;
+    std::string Shown;
   };
   const Case cases[] = {
       {"negative", -5, "-5"},
@@ -481,11 +481,11 @@ TEST_F(PagesTest, WriteNumberWritesTheDecimalForm) {
       {"smallest", -2147483647 - 1, "-2147483648"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ClearPage(1);
-    WriteNumber(3, 4, 2, 1, c.value);
-    EXPECT_EQ(PageText(1, 3, 4, 3 + static_cast<int>(c.shown.size()), 4), c.shown + ".");
-    EXPECT_EQ(LastCol, 3 + static_cast<int>(c.shown.size()));
+    WriteNumber(3, 4, 2, 1, c.Value);
+    EXPECT_EQ(PageText(1, 3, 4, 3 + static_cast<int>(c.Shown.size()), 4), c.Shown + ".");
+    EXPECT_EQ(LastCol, 3 + static_cast<int>(c.Shown.size()));
   }
   // Not centred: a column above 80 leaves nothing to write.
   ClearPage(1);

@@ -29,7 +29,7 @@ inline int ExitCodeOf(const std::function<void()>& code) {
   try {
     code();
   } catch (const platform::ProgramEnded& ended) {
-    return ended.exitCode;
+    return ended.ExitCode;
   }
   return -1;
 }

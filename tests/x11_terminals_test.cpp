@@ -47,12 +47,12 @@ namespace {
 constexpr const char* kSkip = "skip";
 
 struct KeyRow {
-  const char* keys;
-  const char* pc;
-  const char* xterm = nullptr;
-  const char* urxvt = nullptr;
-  const char* screen = nullptr;  // GNU screen inside xterm
-  const char* kitty = nullptr;   // with its keyboard protocol
+  const char* Keys;
+  const char* Pc;
+  const char* Xterm = nullptr;
+  const char* Urxvt = nullptr;
+  const char* Screen = nullptr;  // GNU screen inside xterm
+  const char* Kitty = nullptr;   // with its keyboard protocol
 };
 
 const KeyRow kKeyTable[] = {
@@ -394,26 +394,26 @@ class RealTerminals : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/x11-terminals-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    ownNamespaces = EnterNamespacesOfItsOwn();
+    Dir = pattern;
+    OwnNamespaces = EnterNamespacesOfItsOwn();
     StartX();
   }
 
   void TearDown() override {
     EndScreenSessions();
     EndAll();
-    if (!dir.empty() && !::testing::Test::HasFailure()) RunTool({"rm", "-rf", dir}, {});
-    if (!dir.empty() && ::testing::Test::HasFailure()) {
-      std::printf("kept for a look: %s\n", dir.c_str());
+    if (!Dir.empty() && !::testing::Test::HasFailure()) RunTool({"rm", "-rf", Dir}, {});
+    if (!Dir.empty() && ::testing::Test::HasFailure()) {
+      std::printf("kept for a look: %s\n", Dir.c_str());
     }
   }
 
   // A GNU screen session runs on in a server process of its own when its terminal goes; each
   // is named by its process id in the socket folder.
   void EndScreenSessions() {
-    if (dir.empty()) return;
+    if (Dir.empty()) return;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir + "/screens", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(Dir + "/screens", error)) {
       pid_t pid = std::atoi(entry.path().filename().c_str());
       if (pid <= 0) continue;
       kill(pid, SIGTERM);
@@ -438,7 +438,7 @@ class RealTerminals : public ::testing::Test {
         {"/var/lib/xkb", "/xkb"},         // the keymaps it compiles at start
     };
     for (const auto& [folder, own] : kServerFolders) {
-      const std::string path = dir + own;
+      const std::string path = Dir + own;
       if (mkdir(path.c_str(), 0) != 0 || chmod(path.c_str(), 01777) != 0 ||
           mount(path.c_str(), folder, nullptr, MS_BIND, nullptr) != 0) {
         return false;
@@ -453,17 +453,17 @@ class RealTerminals : public ::testing::Test {
   // abstract socket it can bind, and a client that reaches another server there (one that
   // another test is ending, say) makes this test try a new server.
   void StartX() {
-    mkdir((dir + "/screens").c_str(), 0700);
+    mkdir((Dir + "/screens").c_str(), 0700);
     for (int attempt = 1; attempt <= 3; attempt++) {
       std::string number = StartXvfb();
       if (number.empty()) {
-        std::string log = ReadFile(dir + "/xvfb.log");
+        std::string log = ReadFile(Dir + "/xvfb.log");
         GTEST_SKIP() << "the X server (Xvfb) cannot start, so no real terminal can run: "
                      << (log.empty() ? "no output (is the xvfb package installed?)" : log);
       }
-      display = ":" + number;
-      environment = {{"DISPLAY", display},
-                     {"HOME", dir},
+      Display = ":" + number;
+      Environment = {{"DISPLAY", Display},
+                     {"HOME", Dir},
                      {"LC_ALL", "C.UTF-8"},
                      {"XENVIRONMENT", ""},
                      {"XAUTHORITY", ""},
@@ -472,24 +472,24 @@ class RealTerminals : public ::testing::Test {
                      {"COLORTERM", ""},
                      {"WINDOWID", ""},
                      {"SYSSCREENRC", "/dev/null"},
-                     {"SCREENDIR", dir + "/screens"}};
+                     {"SCREENDIR", Dir + "/screens"}};
       pid_t answering = ServerOfDisplay(number);
       int status = -1;
-      if (answering != xServer) {
+      if (answering != XServer) {
         std::printf("display %s is answered by process %d, not by this test's Xvfb (%d)%s\n",
-                    display.c_str(), answering, xServer,
-                    ownNamespaces ? "" : "; no namespaces of its own here");
+                    Display.c_str(), answering, XServer,
+                    OwnNamespaces ? "" : "; no namespaces of its own here");
       } else if (WaitFor(
                      [&] {
-                       RunTool({"xdotool", "getdisplaygeometry"}, environment, 5000, &status);
+                       RunTool({"xdotool", "getdisplaygeometry"}, Environment, 5000, &status);
                        return status == 0;
                      },
                      5000)) {
         return;
       }
-      End(xServer);
+      End(XServer);
     }
-    FAIL() << "no client gets into the X server: " << ReadFile(dir + "/xvfb.log");
+    FAIL() << "no client gets into the X server: " << ReadFile(Dir + "/xvfb.log");
   }
 
   // The process id of the server an X client reaches on display number N, -1 for none: libxcb
@@ -523,9 +523,9 @@ class RealTerminals : public ::testing::Test {
   std::string StartXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return "";
-    xServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
+    XServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
                      "-screen", "0", "1024x768x24"},
-                    {}, dir + "/xvfb.log", fds[1]);
+                    {}, Dir + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     struct pollfd fd = {fds[0], POLLIN, 0};
@@ -539,7 +539,7 @@ class RealTerminals : public ::testing::Test {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) {
-      End(xServer);
+      End(XServer);
       return "";
     }
     return number.substr(0, number.find('\n'));
@@ -550,7 +550,7 @@ class RealTerminals : public ::testing::Test {
   std::string StartTerminal(const std::string& emulator, const std::vector<std::string>& options,
                             const std::vector<std::string>& command) {
     std::vector<std::string> argv = {emulator, "-geometry", "80x25", "-fn", "fixed"};
-    std::map<std::string, std::string> env = environment;
+    std::map<std::string, std::string> env = Environment;
     if (emulator == "kitty") {
       // kitty draws with OpenGL: Mesa's software renderer under Xvfb.
       argv = {emulator,
@@ -571,47 +571,47 @@ class RealTerminals : public ::testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     if (emulator != "kitty") argv.push_back("-e");
     argv.insert(argv.end(), command.begin(), command.end());
-    terminal = Spawn(argv, env, dir + "/" + emulator + ".log");
+    Terminal = Spawn(argv, env, Dir + "/" + emulator + ".log");
     // Keys go to the window as real key presses (XTEST) only while it has the focus; without
     // it xdotool would send synthetic events, which xterm ignores.
     bool focused = WaitFor(
         [&] {
           std::vector<std::string> found = Lines(
-              RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)},
-                      environment));
+              RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Terminal)},
+                      Environment));
           if (found.empty()) return false;
-          window = found.back();
-          RunTool({"xdotool", "windowfocus", "--sync", window}, environment, 2000);
-          return Lines(RunTool({"xdotool", "getwindowfocus"}, environment)) ==
-                 std::vector<std::string>{window};
+          Window = found.back();
+          RunTool({"xdotool", "windowfocus", "--sync", Window}, Environment, 2000);
+          return Lines(RunTool({"xdotool", "getwindowfocus"}, Environment)) ==
+                 std::vector<std::string>{Window};
         },
         30000);
     if (!focused) {
-      ADD_FAILURE() << emulator << " shows no window on " << display << ": "
-                    << ReadFile(dir + "/" + emulator + ".log");
-      window.clear();
+      ADD_FAILURE() << emulator << " shows no window on " << Display << ": "
+                    << ReadFile(Dir + "/" + emulator + ".log");
+      Window.clear();
     }
-    return window;
+    return Window;
   }
 
   // Sends X key events to the terminal window (real key presses while it has the focus).
   void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> argv = {"xdotool", "key", "--window", window, "--delay", "15"};
+    std::vector<std::string> argv = {"xdotool", "key", "--window", Window, "--delay", "15"};
     argv.insert(argv.end(), keys.begin(), keys.end());
-    RunTool(argv, environment, 60000);
+    RunTool(argv, Environment, 60000);
   }
 
   void Type(const std::string& text) {
-    RunTool({"xdotool", "type", "--window", window, "--delay", "10", text}, environment, 30000);
+    RunTool({"xdotool", "type", "--window", Window, "--delay", "10", text}, Environment, 30000);
   }
 
-  std::string dir;                                 // scratch files of this test
-  bool ownNamespaces = false;                      // in network and mount namespaces of its own
-  pid_t xServer = -1;                              // Xvfb
-  pid_t terminal = -1;                             // the emulator
-  std::string display;                             // ":N"
-  std::string window;                              // the emulator's X window
-  std::map<std::string, std::string> environment;  // for everything started under X
+  std::string Dir;                                 // scratch files of this test
+  bool OwnNamespaces = false;                      // in network and mount namespaces of its own
+  pid_t XServer = -1;                              // Xvfb
+  pid_t Terminal = -1;                             // the emulator
+  std::string Display;                             // ":N"
+  std::string Window;                              // the emulator's X window
+  std::map<std::string, std::string> Environment;  // for everything started under X
 };
 
 /* --- Keys through the probe --- */
@@ -673,13 +673,13 @@ void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
   std::vector<std::string> keys;
   std::size_t expectedLines = from;
   for (const KeyRow& row : kKeyTable) {
-    const char* expected = row.*column != nullptr ? row.*column : row.pc;
+    const char* expected = row.*column != nullptr ? row.*column : row.Pc;
     if (std::strcmp(expected, kSkip) == 0) continue;
     sent.push_back(&row);
-    std::istringstream names(row.keys);
+    std::istringstream names(row.Keys);
     for (std::string name; names >> name;) keys.push_back(name);
     expectedLines += *expected == 0 ? 0 : 1 + CountOf(expected, " + ");
-    if (keys.back().ends_with("Escape") || std::strstr(row.pc, " 27 ") != nullptr) {
+    if (keys.back().ends_with("Escape") || std::strstr(row.Pc, " 27 ") != nullptr) {
       t.Keys(keys);
       keys.clear();
       WaitFor([&] { return Lines(ReadFile(log)).size() >= expectedLines; }, 15000);
@@ -697,61 +697,61 @@ void ExpectKeyTable(RealTerminals& t, Column column, const std::string& log) {
       15000);
   const bool record = std::getenv("X11_KEYS_RECORD") != nullptr;
   for (std::size_t i = 0; i < sent.size(); i++) {
-    SCOPED_TRACE(sent[i]->keys);
-    const char* expected = sent[i]->*column != nullptr ? sent[i]->*column : sent[i]->pc;
+    SCOPED_TRACE(sent[i]->Keys);
+    const char* expected = sent[i]->*column != nullptr ? sent[i]->*column : sent[i]->Pc;
     std::string got = i < groups.size() ? groups[i] : "(no separator came)";
-    if (record) std::printf("  {\"%s\", \"%s\"},\n", sent[i]->keys, got.c_str());
+    if (record) std::printf("  {\"%s\", \"%s\"},\n", sent[i]->Keys, got.c_str());
     EXPECT_EQ(got, expected);
   }
   EXPECT_EQ(groups.size(), sent.size());
 }
 
 TEST_F(RealTerminals, KeysInXterm) {
-  std::string log = dir + "/keys.log";
+  std::string log = Dir + "/keys.log";
   ASSERT_FALSE(StartTerminal("xterm", {}, {TERMINAL_PROBE, "keys", log}).empty());
-  ExpectKeyTable(*this, &KeyRow::xterm, log);
+  ExpectKeyTable(*this, &KeyRow::Xterm, log);
 }
 
 TEST_F(RealTerminals, KeysInRxvtUnicode) {
-  std::string log = dir + "/keys.log";
+  std::string log = Dir + "/keys.log";
   ASSERT_FALSE(StartTerminal("urxvt", {}, {TERMINAL_PROBE, "keys", log}).empty());
-  ExpectKeyTable(*this, &KeyRow::urxvt, log);
+  ExpectKeyTable(*this, &KeyRow::Urxvt, log);
 }
 
 TEST_F(RealTerminals, KeysInGnuScreen) {
-  std::string log = dir + "/keys.log";
-  std::ofstream(dir + "/screenrc") << "startup_message off\n";
+  std::string log = Dir + "/keys.log";
+  std::ofstream(Dir + "/screenrc") << "startup_message off\n";
   // xterm's Alt sets the eighth bit unless told to send Esc first; GNU screen would pass the
   // Latin-1 letters on (Alt-q as U+00F1).
   ASSERT_FALSE(
       StartTerminal("xterm", {"-xrm", "XTerm*metaSendsEscape: true"},
-                    {"screen", "-S", "keys", "-c", dir + "/screenrc", TERMINAL_PROBE, "keys", log})
+                    {"screen", "-S", "keys", "-c", Dir + "/screenrc", TERMINAL_PROBE, "keys", log})
           .empty());
-  ExpectKeyTable(*this, &KeyRow::screen, log);
+  ExpectKeyTable(*this, &KeyRow::Screen, log);
 }
 
 TEST_F(RealTerminals, KeysInKitty) {
-  std::string log = dir + "/keys.log";
+  std::string log = Dir + "/keys.log";
   ASSERT_FALSE(StartTerminal("kitty", {}, {TERMINAL_PROBE, "keys", log}).empty());
-  ExpectKeyTable(*this, &KeyRow::kitty, log);
+  ExpectKeyTable(*this, &KeyRow::Kitty, log);
 }
 
 /* --- Job control and the end --- */
 
 // The shell the tour is started from: after each command it notes its exit status and its jobs.
-std::vector<std::string> JobControlShell(const std::string& dir) {
-  std::ofstream(dir + "/bashrc") << "PS1='$ '\nunset HISTFILE\nulimit -c 0\n"
-                                 << "PROMPT_COMMAND='s=$?; jobs -l > " << dir << "/jobs; echo $s > "
-                                 << dir << "/status'\n";
-  return {"bash", "--noprofile", "--rcfile", dir + "/bashrc", "-i"};
+std::vector<std::string> JobControlShell(const std::string& Dir) {
+  std::ofstream(Dir + "/bashrc") << "PS1='$ '\nunset HISTFILE\nulimit -c 0\n"
+                                 << "PROMPT_COMMAND='s=$?; jobs -l > " << Dir << "/jobs; echo $s > "
+                                 << Dir << "/status'\n";
+  return {"bash", "--noprofile", "--rcfile", Dir + "/bashrc", "-i"};
 }
 
 // The tour from a shell with job control: the suspend key stops it with the user's screen back,
 // fg shows it again, the quit key ends it with the terminal restored. `shown` reads what the
 // terminal shows as text.
 void ExpectJobControl(RealTerminals& t, const std::function<std::string()>& shown) {
-  auto Status = [&] { return ReadFile(t.dir + "/status"); };
-  auto Jobs = [&] { return ReadFile(t.dir + "/jobs"); };
+  auto Status = [&] { return ReadFile(t.Dir + "/status"); };
+  auto Jobs = [&] { return ReadFile(t.Dir + "/jobs"); };
   ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 10000)) << "no prompt from the shell";
   t.Type("echo the user screen\n");
   ASSERT_TRUE(WaitFor([&] { return Contains(shown(), "\nthe user screen"); }, 10000)) << shown();
@@ -781,13 +781,13 @@ void ExpectJobControl(RealTerminals& t, const std::function<std::string()>& show
 
 // xterm prints its screen as text to a file on F20 (its print action).
 TEST_F(RealTerminals, JobControlInXterm) {
-  const std::string shown = dir + "/shown.txt";
+  const std::string shown = Dir + "/shown.txt";
   ASSERT_FALSE(StartTerminal("xterm",
                              {"-xrm", "XTerm*printAttributes: 0", "-xrm",
                               "XTerm*printerCommand: cat > " + shown + ".part && mv " + shown +
                                   ".part " + shown,
                               "-xrm", "XTerm*VT100.translations: #override <Key>F20: print()"},
-                             JobControlShell(dir))
+                             JobControlShell(Dir))
                    .empty());
   ExpectJobControl(*this, [&] {
     std::remove(shown.c_str());
@@ -800,28 +800,28 @@ TEST_F(RealTerminals, JobControlInXterm) {
 // Under the kitty protocol the suspend and quit keys come as sequences. kitty tells what it
 // shows through its remote control socket.
 TEST_F(RealTerminals, JobControlInKitty) {
-  const std::string socket = "unix:" + dir + "/kitty.socket";
+  const std::string socket = "unix:" + Dir + "/kitty.socket";
   ASSERT_FALSE(StartTerminal("kitty", {"-o", "allow_remote_control=yes", "--listen-on", socket},
-                             JobControlShell(dir))
+                             JobControlShell(Dir))
                    .empty());
   ExpectJobControl(*this, [&] {
-    return RunTool({"kitty", "@", "--to", socket, "get-text"}, environment, 10000);
+    return RunTool({"kitty", "@", "--to", socket, "get-text"}, Environment, 10000);
   });
 }
 
 // GNU screen keeps no alternate screen by default: the tour's end clears the screen and leaves
 // the cursor at the start of a line, where the shell's next text comes.
 TEST_F(RealTerminals, TheEndUnderGnuScreenLeavesACleanScreen) {
-  std::ofstream(dir + "/screenrc") << "startup_message off\n";
+  std::ofstream(Dir + "/screenrc") << "startup_message off\n";
   ASSERT_FALSE(StartTerminal("xterm", {},
-                             {"screen", "-S", "end", "-c", dir + "/screenrc", "sh", "-c",
+                             {"screen", "-S", "end", "-c", Dir + "/screenrc", "sh", "-c",
                               "echo the user screen; '" + std::string(ORDTOUR) +
                                   "'; printf 'after the tour'; sleep 600"})
                    .empty());
-  const std::string copy = dir + "/hardcopy.txt";
+  const std::string copy = Dir + "/hardcopy.txt";
   auto Shown = [&] {
     std::remove(copy.c_str());
-    RunTool({"screen", "-S", "end", "-X", "hardcopy", copy}, environment, 5000);
+    RunTool({"screen", "-S", "end", "-X", "hardcopy", copy}, Environment, 5000);
     WaitFor([&] { return !ReadFile(copy).empty(); }, 3000);
     return ReadFile(copy);
   };

@@ -20,8 +20,8 @@ namespace {
 constexpr std::uint8_t kBand = 0x53;
 
 struct CellValue {
-  std::uint8_t character;
-  std::uint8_t attribute;
+  std::uint8_t Character;
+  std::uint8_t Attribute;
   bool operator==(const CellValue&) const = default;
 };
 
@@ -52,7 +52,7 @@ bool AnyAttribute(const ScreenImage& image, int left, int top, int right, int bo
                   std::uint8_t attribute) {
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      if (At(image, column, row).attribute == attribute) return true;
+      if (At(image, column, row).Attribute == attribute) return true;
     }
   }
   return false;
@@ -61,55 +61,55 @@ bool AnyAttribute(const ScreenImage& image, int left, int top, int right, int bo
 class AnimationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.Start();
+    Run.Start();
     PushKeys(std::string(20, ' '));
-    run.Run();
-    ASSERT_EQ(run.waits.size(), 20u);
-    for (const Frame& frame : run.frames) {
-      if (frame.keyWaitsBefore == 0) title.push_back(&frame.display);
-      if (frame.keyWaitsBefore == 19) closing.push_back(&frame.display);
-      if (frame.keyWaitsBefore == 20) wipe.push_back(&frame.display);
+    Run.Run();
+    ASSERT_EQ(Run.Waits.size(), 20u);
+    for (const Frame& frame : Run.Frames) {
+      if (frame.KeyWaitsBefore == 0) Title.push_back(&frame.Display);
+      if (frame.KeyWaitsBefore == 19) Closing.push_back(&frame.Display);
+      if (frame.KeyWaitsBefore == 20) Wipe.push_back(&frame.Display);
     }
-    picture = PageImage(kPicturePage);
+    Picture = PageImage(kPicturePage);
   }
 
-  TourRun run;
-  std::vector<const ScreenImage*> title;    // phases A-D (59 frames), then E (41 steps)
-  std::vector<const ScreenImage*> closing;  // screen 20, the band's 21 rows, the pause
-  std::vector<const ScreenImage*> wipe;     // one row of the user's screen a step
-  ScreenImage picture;                      // page 7: the title picture before the animation
+  TourRun Run;
+  std::vector<const ScreenImage*> Title;    // phases A-D (59 frames), then E (41 steps)
+  std::vector<const ScreenImage*> Closing;  // screen 20, the band's 21 rows, the pause
+  std::vector<const ScreenImage*> Wipe;     // one row of the user's screen a step
+  ScreenImage Picture;                      // page 7: the title picture before the animation
 };
 
 TEST_F(AnimationTest, TitlePhasesShowEveryFrame) {
-  ASSERT_EQ(title.size(), 59u + 41u);
-  EXPECT_EQ(run.frames.size(), 100u + 23u + 25u) << "no other delay in the tour";
+  ASSERT_EQ(Title.size(), 59u + 41u);
+  EXPECT_EQ(Run.Frames.size(), 100u + 23u + 25u) << "no other delay in the tour";
 
-  for (std::size_t f = 0; f < title.size(); ++f) {
+  for (std::size_t f = 0; f < Title.size(); ++f) {
     SCOPED_TRACE("title frame " + std::to_string(f));
-    EXPECT_EQ(At(*title[f], 8, 25), (CellValue{'O', 1})) << "notice blue throughout";
+    EXPECT_EQ(At(*Title[f], 8, 25), (CellValue{'O', 1})) << "notice blue throughout";
     if (f < 38) {
-      EXPECT_TRUE(SameBlock(*title[f], picture, 26, 6, 50, 19)) << "emblem window untouched";
+      EXPECT_TRUE(SameBlock(*Title[f], Picture, 26, 6, 50, 19)) << "emblem window untouched";
     }
   }
   // Phase A: the band moves right one column a frame inside the panel.
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE("phase A frame " + std::to_string(k));
     int c = 23 + k;
-    EXPECT_EQ(At(*title[k], c, 4), (CellValue{186, kBand}));
-    EXPECT_EQ(At(*title[k], c + 32, 21), (CellValue{186, kBand}));
-    EXPECT_EQ(At(*title[k], c - 1, 4), (CellValue{186, 3}));
+    EXPECT_EQ(At(*Title[k], c, 4), (CellValue{186, kBand}));
+    EXPECT_EQ(At(*Title[k], c + 32, 21), (CellValue{186, kBand}));
+    EXPECT_EQ(At(*Title[k], c - 1, 4), (CellValue{186, 3}));
   }
   // Phase B: the band leaves on the right and becomes a solid block beyond the panel.
   for (int k = 0; k < 21; ++k) {
     SCOPED_TRACE("phase B frame " + std::to_string(k));
     int c = 28 + k;
-    const ScreenImage& frame = *title[5 + k];
+    const ScreenImage& frame = *Title[5 + k];
     EXPECT_EQ(At(frame, c, 21), (CellValue{186, kBand}));
     EXPECT_EQ(At(frame, c - 1, 21), (CellValue{186, 3}));
     EXPECT_EQ(At(frame, c + 32, 4), (CellValue{219, 5}));
   }
   // After phase C no magenta is left in the panel; the block stands in columns 60-80.
-  const ScreenImage& afterC = *title[37];
+  const ScreenImage& afterC = *Title[37];
   EXPECT_FALSE(AnyAttribute(afterC, 17, 1, 59, 24, kBand));
   for (int column = 60; column <= 80; ++column) {
     EXPECT_EQ(At(afterC, column, 4), (CellValue{219, 5}));
@@ -118,83 +118,83 @@ TEST_F(AnimationTest, TitlePhasesShowEveryFrame) {
   // Phase D: the block is erased from the left while the panel scrolls up a row a frame.
   for (int k = 0; k < 20; ++k) {
     SCOPED_TRACE("phase D frame " + std::to_string(k));
-    const ScreenImage& frame = *title[38 + k];
-    EXPECT_EQ(At(frame, 60 + k, 10).character, ' ');
+    const ScreenImage& frame = *Title[38 + k];
+    EXPECT_EQ(At(frame, 60 + k, 10).Character, ' ');
     EXPECT_EQ(At(frame, 61 + k, 10), (CellValue{219, 5}));
     if (k < 5) {
       EXPECT_EQ(At(frame, 27, 5 - k), (CellValue{218, 5})) << "emblem moved up";
     }
   }
   // What remains: a three-row box with the bars in its middle row; the block gone entirely.
-  const ScreenImage& afterD = *title[58];
+  const ScreenImage& afterD = *Title[58];
   EXPECT_EQ(At(afterD, 17, 1), (CellValue{201, 3}));
   EXPECT_EQ(At(afterD, 59, 3), (CellValue{188, 3}));
   EXPECT_EQ(At(afterD, 30, 2), (CellValue{186, 3}));
   for (int row = 4; row <= 24; ++row) {
     for (int column = 17; column <= 80; ++column) {
       if (column > 59 && row > 21) continue;  // never part of the panel or the block
-      ASSERT_EQ(At(afterD, column, row).character, ' ') << column << "," << row;
+      ASSERT_EQ(At(afterD, column, row).Character, ' ') << column << "," << row;
     }
   }
   // Phase E: the title comes in from the right over the bars, one column a step.
-  const ScreenImage& done = run.waits[0].display;
+  const ScreenImage& done = Run.Waits[0].Display;
   for (int k = 0; k < 41; ++k) {
     SCOPED_TRACE("phase E step " + std::to_string(k));
-    const ScreenImage& frame = *title[59 + k];
+    const ScreenImage& frame = *Title[59 + k];
     int c = 18 + k;
     for (int column = 18; column < 76 - c; ++column) {
-      EXPECT_EQ(At(frame, column, 2).character, 186) << "bars left of the title, " << column;
+      EXPECT_EQ(At(frame, column, 2).Character, 186) << "bars left of the title, " << column;
     }
     for (int i = 0; i <= c - 18; ++i) {
       EXPECT_EQ(At(frame, 76 - c + i, 2), At(done, 18 + i, 2)) << "title column " << i;
     }
   }
-  EXPECT_EQ(At(*title[99], 17, 1).attribute, 3) << "the box turns blue only after the last step";
+  EXPECT_EQ(At(*Title[99], 17, 1).Attribute, 3) << "the box turns blue only after the last step";
 }
 
 TEST_F(AnimationTest, ClosingBandRisesThenThePromptComes) {
-  ASSERT_EQ(closing.size(), 1u + 21u + 1u);
+  ASSERT_EQ(Closing.size(), 1u + 21u + 1u);
   const ScreenImage screen20 = PageImage(kDrawingPage);
-  EXPECT_EQ(*closing[0], screen20) << "screen 20 stands still for 750 ms";
+  EXPECT_EQ(*Closing[0], screen20) << "screen 20 stands still for 750 ms";
   EXPECT_EQ(At(screen20, 22, 4), (CellValue{186, 3})) << "no band";
   EXPECT_EQ(At(screen20, 26, 6), (CellValue{' ', 3})) << "window blanks cyan";
   EXPECT_EQ(At(screen20, 27, 6), (CellValue{218, 5})) << "emblem magenta";
 
   for (int k = 1; k <= 5; ++k) {
     SCOPED_TRACE("band row " + std::to_string(25 - k));
-    const ScreenImage& frame = *closing[k];
-    EXPECT_EQ(At(frame, 22, 25 - k).attribute, kBand);
-    EXPECT_EQ(At(frame, 54, 25 - k).attribute, kBand);
-    EXPECT_EQ(At(frame, 55, 25 - k).attribute, 3);
-    EXPECT_EQ(At(frame, 22, 24 - k).attribute, 3) << "the row above not yet";
+    const ScreenImage& frame = *Closing[k];
+    EXPECT_EQ(At(frame, 22, 25 - k).Attribute, kBand);
+    EXPECT_EQ(At(frame, 54, 25 - k).Attribute, kBand);
+    EXPECT_EQ(At(frame, 55, 25 - k).Attribute, 3);
+    EXPECT_EQ(At(frame, 22, 24 - k).Attribute, 3) << "the row above not yet";
   }
   for (int k = 1; k <= 10; ++k) {
     SCOPED_TRACE("picture row " + std::to_string(20 - k));
-    EXPECT_TRUE(SameBlock(*closing[5 + k], picture, 1, 20 - k, 80, 19));
-    EXPECT_EQ(At(*closing[5 + k], 22, 22).attribute, kBand) << "rows 20-24 still banded";
-    EXPECT_FALSE(SameBlock(*closing[5 + k], picture, 1, 1, 80, 19 - k));
+    EXPECT_TRUE(SameBlock(*Closing[5 + k], Picture, 1, 20 - k, 80, 19));
+    EXPECT_EQ(At(*Closing[5 + k], 22, 22).Attribute, kBand) << "rows 20-24 still banded";
+    EXPECT_FALSE(SameBlock(*Closing[5 + k], Picture, 1, 1, 80, 19 - k));
   }
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE("rows " + std::to_string(10 - k) + " and " + std::to_string(25 - k));
-    const ScreenImage& frame = *closing[15 + k];
-    EXPECT_TRUE(SameBlock(frame, picture, 1, 10 - k, 80, 19));
-    EXPECT_TRUE(SameBlock(frame, picture, 1, 25 - k, 80, 24));
+    const ScreenImage& frame = *Closing[15 + k];
+    EXPECT_TRUE(SameBlock(frame, Picture, 1, 10 - k, 80, 19));
+    EXPECT_TRUE(SameBlock(frame, Picture, 1, 25 - k, 80, 24));
   }
-  EXPECT_EQ(*closing[22], picture) << "the display equals page 7 before the prompt";
+  EXPECT_EQ(*Closing[22], Picture) << "the display equals page 7 before the prompt";
 }
 
 TEST_F(AnimationTest, WipeBringsTheUserScreenBackFromTheBottomUp) {
-  ASSERT_EQ(wipe.size(), 25u);
-  const ScreenImage& prompt = run.waits[19].display;
+  ASSERT_EQ(Wipe.size(), 25u);
+  const ScreenImage& prompt = Run.Waits[19].Display;
   for (int k = 0; k < 25; ++k) {
     int row = 25 - k;
     SCOPED_TRACE("wipe row " + std::to_string(row));
-    EXPECT_TRUE(SameBlock(*wipe[k], run.userScreen, 1, row, 80, 25)) << "user's rows below";
+    EXPECT_TRUE(SameBlock(*Wipe[k], Run.UserScreen, 1, row, 80, 25)) << "user's rows below";
     if (row > 1) {
-      EXPECT_TRUE(SameBlock(*wipe[k], prompt, 1, 1, 80, row - 1)) << "title and prompt above";
+      EXPECT_TRUE(SameBlock(*Wipe[k], prompt, 1, 1, 80, row - 1)) << "title and prompt above";
     }
   }
-  run.ExpectUserScreenBack();
+  Run.ExpectUserScreenBack();
 }
 
 }  // namespace

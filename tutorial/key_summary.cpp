@@ -31,8 +31,8 @@ constexpr TextBlock kHeadings[] = {
 
 // A key from column 6, a dot leader, and what the key does from column 29.
 struct KeyLine {
-  TextBlock key;
-  TextBlock what;
+  TextBlock Key;
+  TextBlock What;
 };
 
 constexpr KeyLine kKeys[] = {
@@ -67,10 +67,10 @@ void DrawKeySummary(std::uint8_t page) {
 
   for (const TextBlock& heading : kHeadings) WriteBlock(page, heading);
   for (const KeyLine& line : kKeys) {
-    WriteBlock(page, line.key);
-    screen::FillBlock(screen::LastCol + 1, line.key.row, kLeaderEnd, line.key.row, page, kBlue,
+    WriteBlock(page, line.Key);
+    screen::FillBlock(screen::LastCol + 1, line.Key.Row, kLeaderEnd, line.Key.Row, page, kBlue,
                       kDot);
-    WriteBlock(page, line.what);
+    WriteBlock(page, line.What);
   }
 }
 

@@ -25,12 +25,12 @@ constexpr std::uint8_t kBand = 0x53;
 constexpr std::uint8_t kShade = 177;  // the texture of blank cells
 
 struct Cell {
-  const char* name;
-  int screen;  // 1-20: the display at that screen's key wait
-  int column;  // 1-80
-  int row;     // 1-25
-  std::uint8_t character;
-  std::uint8_t attribute;
+  const char* Name;
+  int Screen;  // 1-20: the display at that screen's key wait
+  int Column;  // 1-80
+  int Row;     // 1-25
+  std::uint8_t Character;
+  std::uint8_t Attribute;
 };
 
 const Cell kDecisiveCells[] = {
@@ -292,15 +292,15 @@ TEST(ScreensTest, DecisiveCellsOfEveryScreen) {
   run.Start();
   PushKeys(std::string(20, ' '));
   run.Run();
-  ASSERT_EQ(run.waits.size(), 20u);
+  ASSERT_EQ(run.Waits.size(), 20u);
 
   for (const Cell& c : kDecisiveCells) {
-    SCOPED_TRACE("screen " + std::to_string(c.screen) + ": " + c.name + " (" +
-                 std::to_string(c.column) + "," + std::to_string(c.row) + ")");
-    const ScreenImage& shown = run.waits[c.screen - 1].display;
-    std::size_t cell = static_cast<std::size_t>((c.row - 1) * 80 + (c.column - 1)) * 2;
-    EXPECT_EQ(shown[cell], c.character);
-    EXPECT_EQ(shown[cell + 1], c.attribute);
+    SCOPED_TRACE("screen " + std::to_string(c.Screen) + ": " + c.Name + " (" +
+                 std::to_string(c.Column) + "," + std::to_string(c.Row) + ")");
+    const ScreenImage& shown = run.Waits[c.Screen - 1].Display;
+    std::size_t cell = static_cast<std::size_t>((c.Row - 1) * 80 + (c.Column - 1)) * 2;
+    EXPECT_EQ(shown[cell], c.Character);
+    EXPECT_EQ(shown[cell + 1], c.Attribute);
   }
 }
 
@@ -319,7 +319,7 @@ std::string ShownAt(const ScreenImage& shown, int column, int row, std::size_t l
 // shows as.
 std::vector<std::string> ShownLines(const TextBlock& block) {
   std::vector<std::string> lines(1);
-  for (char c : block.text) {
+  for (char c : block.Text) {
     if (c == '\022') {
       lines.emplace_back();
     } else if (static_cast<unsigned char>(c) > 15) {
@@ -336,13 +336,13 @@ TEST(ScreensTest, EveryTextOfItsTableStandsWhereTheTablePutsIt) {
   run.Start();
   PushKeys(std::string(20, ' '));
   run.Run();
-  ASSERT_EQ(run.waits.size(), 20u);
+  ASSERT_EQ(run.Waits.size(), 20u);
 
   struct Placed {
-    int screen;
-    const TextBlock* block;
-    int rowsUp;        // the block is shown this many rows above where it was written
-    int coveredFirst;  // its first characters are covered (by the title box's side)
+    int Screen;
+    const TextBlock* Block;
+    int RowsUp;        // the block is shown this many rows above where it was written
+    int CoveredFirst;  // its first characters are covered (by the title box's side)
   };
   std::vector<Placed> placed = {
       {1, &TitleLine(), 4, 1}, {1, &MakersNotice(), 0, 0}, {1, &WelcomeText(), 0, 0}};
@@ -352,14 +352,14 @@ TEST(ScreensTest, EveryTextOfItsTableStandsWhereTheTablePutsIt) {
       placed.push_back({screen, &block, 0, 0});
   }
   for (const Placed& p : placed) {
-    const std::vector<std::string> lines = ShownLines(*p.block);
+    const std::vector<std::string> lines = ShownLines(*p.Block);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int column = p.block->column + p.coveredFirst;
-      const int row = p.block->row + static_cast<int>(i) - p.rowsUp;
-      const std::string line = lines[i].substr(static_cast<std::size_t>(p.coveredFirst));
-      SCOPED_TRACE("screen " + std::to_string(p.screen) + " at (" + std::to_string(column) + "," +
+      const int column = p.Block->Column + p.CoveredFirst;
+      const int row = p.Block->Row + static_cast<int>(i) - p.RowsUp;
+      const std::string line = lines[i].substr(static_cast<std::size_t>(p.CoveredFirst));
+      SCOPED_TRACE("screen " + std::to_string(p.Screen) + " at (" + std::to_string(column) + "," +
                    std::to_string(row) + "): " + line);
-      EXPECT_EQ(ShownAt(run.waits[p.screen - 1].display, column, row, line.size()), line);
+      EXPECT_EQ(ShownAt(run.Waits[p.Screen - 1].Display, column, row, line.size()), line);
     }
   }
 }
@@ -367,10 +367,10 @@ TEST(ScreensTest, EveryTextOfItsTableStandsWhereTheTablePutsIt) {
 // The texts of the template lesson and the closing, that stand exactly as given where they
 // stand.
 struct QuotedText {
-  int screen;
-  int column;
-  int row;
-  std::string_view text;
+  int Screen;
+  int Column;
+  int Row;
+  std::string_view Text;
 };
 
 const QuotedText kQuotedTexts[] = {
@@ -398,12 +398,12 @@ TEST(ScreensTest, QuotedTextsStandExactlyWhereTheyBelong) {
   run.Start();
   PushKeys(std::string(20, ' '));
   run.Run();
-  ASSERT_EQ(run.waits.size(), 20u);
+  ASSERT_EQ(run.Waits.size(), 20u);
 
   for (const QuotedText& q : kQuotedTexts) {
-    SCOPED_TRACE("screen " + std::to_string(q.screen) + " at (" + std::to_string(q.column) + "," +
-                 std::to_string(q.row) + ")");
-    EXPECT_EQ(ShownAt(run.waits[q.screen - 1].display, q.column, q.row, q.text.size()), q.text);
+    SCOPED_TRACE("screen " + std::to_string(q.Screen) + " at (" + std::to_string(q.Column) + "," +
+                 std::to_string(q.Row) + ")");
+    EXPECT_EQ(ShownAt(run.Waits[q.Screen - 1].Display, q.Column, q.Row, q.Text.size()), q.Text);
   }
 }
 

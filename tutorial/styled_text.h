@@ -14,23 +14,23 @@
 
 namespace tutorial {
 
-// One styled text written from a column and row, one line on each of the rows row to lastRow.
+// One styled text written from a column and row, one line on each of the rows Row to LastRow.
 // The constructor runs at compile time and refuses (the build fails there) a text longer than
 // 255 bytes, an attribute byte not followed by a shown character, a line break not followed by
 // a shown character or an attribute byte, a line that would pass column 80, and any number of
-// lines other than the rows from row to lastRow. A column above 80 centres the text, whose
+// lines other than the rows from Row to LastRow. A column above 80 centres the text, whose
 // longest line must then fit in 80 columns.
 struct TextBlock {
-  std::uint8_t column;
-  std::uint8_t row;
-  std::uint8_t lastRow;
-  std::string_view text;
+  std::uint8_t Column;
+  std::uint8_t Row;
+  std::uint8_t LastRow;
+  std::string_view Text;
 
   consteval TextBlock(int startColumn, int startRow, int endRow, std::string_view styled)
-      : column(static_cast<std::uint8_t>(startColumn)),
-        row(static_cast<std::uint8_t>(startRow)),
-        lastRow(static_cast<std::uint8_t>(endRow)),
-        text(styled) {
+      : Column(static_cast<std::uint8_t>(startColumn)),
+        Row(static_cast<std::uint8_t>(startRow)),
+        LastRow(static_cast<std::uint8_t>(endRow)),
+        Text(styled) {
     constexpr unsigned char kLineBreak = 18;
     auto isAttribute = [](unsigned char b) { return b <= 15; };
     auto isShown = [](unsigned char b) { return b > 15 && b != kLineBreak; };
@@ -64,13 +64,13 @@ struct TextBlock {
 // long for one styled text stands in several blocks without a gap. For static_assert.
 consteval bool FillsRows(std::span<const TextBlock> blocks, int column, int first, int last) {
   for (const TextBlock& block : blocks) {
-    bool overlaps = block.column == column && block.row <= last && block.lastRow >= first;
-    if (overlaps && (block.row < first || block.lastRow > last)) return false;
+    bool overlaps = block.Column == column && block.Row <= last && block.LastRow >= first;
+    if (overlaps && (block.Row < first || block.LastRow > last)) return false;
   }
   for (int row = first; row <= last; ++row) {
     int lines = 0;
     for (const TextBlock& block : blocks) {
-      if (block.column == column && block.row <= row && row <= block.lastRow) ++lines;
+      if (block.Column == column && block.Row <= row && row <= block.LastRow) ++lines;
     }
     if (lines != 1) return false;
   }
@@ -79,7 +79,7 @@ consteval bool FillsRows(std::span<const TextBlock> blocks, int column, int firs
 
 // Writes the block on the page.
 inline void WriteBlock(std::uint8_t page, const TextBlock& block) {
-  screen::WriteStyled(block.column, block.row, page, block.text);
+  screen::WriteStyled(block.Column, block.Row, page, block.Text);
 }
 
 /* === The texts of the screens, as the checks of what each screen shows read them === */

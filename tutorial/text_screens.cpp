@@ -24,9 +24,9 @@ enum class Backdrop {
 };
 
 struct TextScreen {
-  int number;
-  Backdrop backdrop;
-  std::span<const TextBlock> blocks;
+  int Number;
+  tutorial::Backdrop Backdrop;
+  std::span<const TextBlock> Blocks;
 };
 
 // Under each screen: the rows its paragraphs fill, each without a gap.
@@ -346,17 +346,17 @@ void PrepareBackdrop(Backdrop backdrop) {
 
 std::span<const TextBlock> TextScreenBlocks(int screen) {
   for (const TextScreen& page : kTextScreens) {
-    if (page.number == screen) return page.blocks;
+    if (page.Number == screen) return page.Blocks;
   }
   return {};
 }
 
 void DrawTextScreen(int screen) {
   for (const TextScreen& page : kTextScreens) {
-    if (page.number != screen) continue;
-    PrepareBackdrop(page.backdrop);
-    for (const TextBlock& block : page.blocks) WriteBlock(kDrawingPage, block);
-    if (page.backdrop != Backdrop::kDotted) {
+    if (page.Number != screen) continue;
+    PrepareBackdrop(page.Backdrop);
+    for (const TextBlock& block : page.Blocks) WriteBlock(kDrawingPage, block);
+    if (page.Backdrop != Backdrop::kDotted) {
       screen::FillBlanks(1, 1, 80, 25, kDrawingPage, kBlue, kShade);
     }
   }

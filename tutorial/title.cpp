@@ -19,14 +19,14 @@ constexpr unsigned kTitleStepMs = 10;     // each step of the title scrolling in
 
 // One run of equal characters in a row of the emblem; a count of 0 ends the row.
 struct Run {
-  std::uint8_t character;
-  std::uint8_t count;
+  std::uint8_t Character;
+  std::uint8_t Count;
 };
 
 // One row of the emblem as runs of characters.
 struct EmblemLine {
-  std::uint8_t row;
-  Run runs[16];
+  std::uint8_t Row;
+  Run Runs[16];
 };
 
 // clang-format off
@@ -71,13 +71,13 @@ constexpr TextBlock kWelcomeText{19, 12, 15,
 // A styled row of the emblem: the magenta attribute byte, then the runs.
 std::string EmblemText(const EmblemLine& line) {
   std::string text(1, static_cast<char>(kEmblem));
-  for (const Run& run : line.runs) text.append(run.count, static_cast<char>(run.character));
+  for (const Run& run : line.Runs) text.append(run.Count, static_cast<char>(run.Character));
   return text;
 }
 
 void DrawEmblem() {
   for (const EmblemLine& line : kEmblemLines) {
-    screen::WriteStyled(27, line.row, kTitlePage, EmblemText(line));
+    screen::WriteStyled(27, line.Row, kTitlePage, EmblemText(line));
   }
   for (std::uint8_t row = 8; row <= 10; ++row) {
     screen::WriteStyled(27, row, kTitlePage, EmblemText(kEmblemSides));

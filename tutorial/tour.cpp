@@ -12,9 +12,9 @@ namespace {
 // One screen from 2 to 19: what is built for it, then the page it is shown from after the page
 // break of the screen before. Some steps build a page that a later screen shows.
 struct TourStep {
-  void (*build)();  // builds pages before the text screen; nullptr for none
-  int textScreen;   // the text screen then built on page 6; 0 (DrawTextScreen skips it) for none
-  std::uint8_t shownPage;
+  void (*Build)();  // builds pages before the text screen; nullptr for none
+  int TextScreen;   // the text screen then built on page 6; 0 (DrawTextScreen skips it) for none
+  std::uint8_t ShownPage;
 };
 
 void LoadKeySummary() {
@@ -69,10 +69,10 @@ void RunTour() {
   DrawTitleSequence();
   ShowWelcomeScreen();  // screen 1
   for (const TourStep& step : kTourSteps) {
-    if (step.build != nullptr) step.build();
-    DrawTextScreen(step.textScreen);
+    if (step.Build != nullptr) step.Build();
+    DrawTextScreen(step.TextScreen);
     PageBreak();
-    screen::CopyPage(step.shownPage, 0);
+    screen::CopyPage(step.ShownPage, 0);
   }
   PrepareClosingScreen();
   PageBreak();

@@ -22,38 +22,38 @@ class DirectoryGuard {
  public:
   explicit DirectoryGuard(const std::optional<fs::path>& directory) {
     if (!directory) return;
-    saved_ = fs::current_path();
+    Saved = fs::current_path();
     fs::current_path(*directory);
   }
   ~DirectoryGuard() {
-    if (saved_) fs::current_path(*saved_);
+    if (Saved) fs::current_path(*Saved);
   }
   DirectoryGuard(const DirectoryGuard&) = delete;
   DirectoryGuard& operator=(const DirectoryGuard&) = delete;
 
  private:
-  std::optional<fs::path> saved_;
+  std::optional<fs::path> Saved;
 };
 
 }  // namespace
 
 TourRun::TourRun() {
-  setup.cursorColumn = kUserColumn;
-  setup.cursorRow = kUserRow;
-  setup.environment["SCRN"] = fs::path(KEY_SUMMARY_FILE).parent_path().string();
+  Setup.CursorColumn = kUserColumn;
+  Setup.CursorRow = kUserRow;
+  Setup.Environment["SCRN"] = fs::path(KEY_SUMMARY_FILE).parent_path().string();
   // A user's screen that no picture of the tour can be mistaken for.
   for (std::size_t cell = 0; cell < 2000; ++cell) {
-    userScreen[cell * 2] = static_cast<std::uint8_t>('a' + cell % 26);
-    userScreen[cell * 2 + 1] = static_cast<std::uint8_t>(0x17 + cell % 3);
+    UserScreen[cell * 2] = static_cast<std::uint8_t>('a' + cell % 26);
+    UserScreen[cell * 2 + 1] = static_cast<std::uint8_t>(0x17 + cell % 3);
   }
 }
 
 void TourRun::Start() {
-  waits.clear();
-  frames.clear();
-  exitCode = -1;
-  platform::ResetMemoryPlatform(setup);
-  std::copy(userScreen.begin(), userScreen.end(), platform::DisplayMemory());
+  Waits.clear();
+  Frames.clear();
+  ExitCode = -1;
+  platform::ResetMemoryPlatform(Setup);
+  std::copy(UserScreen.begin(), UserScreen.end(), platform::DisplayMemory());
   keyboard::ResetKeyboardState();
   screen::ResetScreenState();
   platform::StartPlatform();
@@ -62,20 +62,20 @@ void TourRun::Start() {
 }
 
 void TourRun::Run() {
-  DirectoryGuard inDirectory(currentDirectory);
+  DirectoryGuard inDirectory(CurrentDirectory);
   platform::SetKeyWaitHook([this] {
-    waits.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs()});
-    if (onWait) onWait();
+    Waits.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs()});
+    if (OnWait) OnWait();
   });
   platform::SetDelayHook([this] {
-    frames.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs(), waits.size()});
+    Frames.push_back({platform::SnapshotDisplay(), platform::VirtualClockMs(), Waits.size()});
   });
   try {
     tutorial::RunTour();
   } catch (const platform::ProgramEnded& end) {
-    exitCode = end.exitCode;
+    ExitCode = end.ExitCode;
   } catch (const platform::KeysExhausted&) {
-    exitCode = -2;
+    ExitCode = -2;
   }
   platform::SetKeyWaitHook({});
   platform::SetDelayHook({});
@@ -83,7 +83,7 @@ void TourRun::Run() {
 
 void TourRun::ExpectUserScreenBack() const {
   EXPECT_EQ(test_support::ScreenPicture(platform::SnapshotDisplay()),
-            test_support::ScreenPicture(userScreen));
+            test_support::ScreenPicture(UserScreen));
   std::uint8_t column = 0;
   std::uint8_t row = 0;
   platform::GetCursorPosition(0, column, row);

@@ -15,29 +15,29 @@
 namespace tutorial {
 
 struct KeyWait {
-  test_support::ScreenImage display;  // what the user sees while the program waits
-  std::uint64_t clockMs;              // the virtual clock at that moment
+  test_support::ScreenImage Display;  // what the user sees while the program waits
+  std::uint64_t ClockMs;              // the virtual clock at that moment
 };
 
 struct Frame {
-  test_support::ScreenImage display;  // what the user sees during the delay
-  std::uint64_t clockMs;              // the virtual clock once the delay is over
-  std::size_t keyWaitsBefore;         // how many key waits came before it
+  test_support::ScreenImage Display;  // what the user sees during the delay
+  std::uint64_t ClockMs;              // the virtual clock once the delay is over
+  std::size_t KeyWaitsBefore;         // how many key waits came before it
 };
 
 struct TourRun {
   // The machine: "SCRN" names the folder of the built key summary, the user's cursor stands at
   // column 10, row 5 (1-based).
-  platform::MemoryPlatformSetup setup;
+  platform::MemoryPlatformSetup Setup;
   // The current directory during the run; none keeps the test's own.
-  std::optional<std::filesystem::path> currentDirectory;
+  std::optional<std::filesystem::path> CurrentDirectory;
   // Called at every key wait once the display has been taken; it may push the key to read.
-  std::function<void()> onWait;
+  std::function<void()> OnWait;
 
-  std::vector<KeyWait> waits;  // one entry per key wait, in order
-  std::vector<Frame> frames;   // one entry per delay, in order
-  int exitCode = -1;           // the code the program ended with; -2 when it ran out of keys
-  test_support::ScreenImage userScreen{};  // the screen the user had before the tour
+  std::vector<KeyWait> Waits;  // one entry per key wait, in order
+  std::vector<Frame> Frames;   // one entry per delay, in order
+  int ExitCode = -1;           // the code the program ended with; -2 when it ran out of keys
+  test_support::ScreenImage UserScreen{};  // the screen the user had before the tour
 
   TourRun();
   // Puts the whole machine back to a fresh start with the user's screen on the display;

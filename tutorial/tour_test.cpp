@@ -74,26 +74,26 @@ void PushAssortedKeys(int count) {
   };
   for (int i = 0; i < count; ++i) {
     const Keystroke& key = keys[i % std::size(keys)];
-    PushKey(key.scanCode, key.character);
+    PushKey(key.ScanCode, key.Character);
   }
 }
 
 class TourTest : public ::testing::Test {
  protected:
-  TourRun run;
+  TourRun Run;
 };
 
 TEST_F(TourTest, EveryScreenAtItsKeyWaitMatchesItsImage) {
-  run.Start();
+  Run.Start();
   PushAssortedKeys(19);
   PushKeys("\x1b");  // Esc at the final prompt goes on like any key
-  run.Run();
+  Run.Run();
 
-  ASSERT_EQ(run.exitCode, 0);
-  ASSERT_EQ(run.waits.size(), 20u) << "19 page breaks and the final prompt";
+  ASSERT_EQ(Run.ExitCode, 0);
+  ASSERT_EQ(Run.Waits.size(), 20u) << "19 page breaks and the final prompt";
   for (int screen = 1; screen <= 20; ++screen) {
     SCOPED_TRACE("screen " + std::to_string(screen));
-    const ScreenImage& shown = run.waits[screen - 1].display;
+    const ScreenImage& shown = Run.Waits[screen - 1].Display;
     if (screen == 8) {
       ExpectScreenIs(shown, KEY_SUMMARY_FILE);  // the built key summary, loaded unchanged
     } else if (UpdateGolden) {
@@ -103,28 +103,28 @@ TEST_F(TourTest, EveryScreenAtItsKeyWaitMatchesItsImage) {
     }
   }
   EXPECT_EQ(QueuedKeys(), 0u);
-  run.ExpectUserScreenBack();
+  Run.ExpectUserScreenBack();
 }
 
 TEST_F(TourTest, AnimationsTakeTheirDelaysAndNothingElseWaits) {
-  run.Start();
+  Run.Start();
   PushAssortedKeys(20);
-  run.Run();
-  ASSERT_EQ(run.waits.size(), 20u);
+  Run.Run();
+  ASSERT_EQ(Run.Waits.size(), 20u);
 
   const std::uint64_t title = 59 * kTitleFrameMs + 41 * 10;  // phases A-D, then E
-  EXPECT_EQ(run.waits[0].clockMs, title);
-  EXPECT_EQ(run.waits[18].clockMs, title) << "screens 2-19 are shown without delay";
-  EXPECT_EQ(run.waits[19].clockMs - run.waits[18].clockMs, 750u + 21 * 15 + 25)
+  EXPECT_EQ(Run.Waits[0].ClockMs, title);
+  EXPECT_EQ(Run.Waits[18].ClockMs, title) << "screens 2-19 are shown without delay";
+  EXPECT_EQ(Run.Waits[19].ClockMs - Run.Waits[18].ClockMs, 750u + 21 * 15 + 25)
       << "the band rises in 21 rows, then the prompt";
-  EXPECT_EQ(VirtualClockMs() - run.waits[19].clockMs, 25u * 15) << "the wipe, one row a step";
+  EXPECT_EQ(VirtualClockMs() - Run.Waits[19].ClockMs, 25u * 15) << "the wipe, one row a step";
 }
 
 TEST_F(TourTest, ClosingEndsOnTheTitlePictureWithThePrompt) {
-  run.Start();
+  Run.Start();
   PushAssortedKeys(20);
-  run.Run();
-  ASSERT_EQ(run.waits.size(), 20u);
+  Run.Run();
+  ASSERT_EQ(Run.Waits.size(), 20u);
 
   // Page 7 keeps the title picture as it stood before the animation: the notice still blue.
   ScreenImage picture{};
@@ -143,7 +143,7 @@ TEST_F(TourTest, ClosingEndsOnTheTitlePictureWithThePrompt) {
   put(2, "PRESS ANY KEY");
   put(61, "TO RETURN TO DOS");
   for (int column = 74; column <= 76; ++column) expected[(column - 1) * 2 + 1] = 5;
-  EXPECT_EQ(ScreenPicture(run.waits[19].display), ScreenPicture(expected));
+  EXPECT_EQ(ScreenPicture(Run.Waits[19].Display), ScreenPicture(expected));
 }
 
 TEST_F(TourTest, EscAtEachPageBreakPutsTheUserScreenBackAtOnce) {
@@ -151,34 +151,34 @@ TEST_F(TourTest, EscAtEachPageBreakPutsTheUserScreenBackAtOnce) {
     SCOPED_TRACE("Esc at page break " + std::to_string(pageBreak));
     TourRun escRun;
     // Each key is typed at its break: Esc at this one, a letter at those before.
-    escRun.onWait = [&escRun, pageBreak] {
-      PushKeys(static_cast<int>(escRun.waits.size()) == pageBreak ? "\x1b" : "n");
+    escRun.OnWait = [&escRun, pageBreak] {
+      PushKeys(static_cast<int>(escRun.Waits.size()) == pageBreak ? "\x1b" : "n");
     };
     escRun.Start();
     escRun.Run();
 
-    EXPECT_EQ(escRun.exitCode, 0);
-    ASSERT_EQ(static_cast<int>(escRun.waits.size()), pageBreak) << "no key read after Esc";
-    const ScreenImage& shown = escRun.waits.back().display;
+    EXPECT_EQ(escRun.ExitCode, 0);
+    ASSERT_EQ(static_cast<int>(escRun.Waits.size()), pageBreak) << "no key read after Esc";
+    const ScreenImage& shown = escRun.Waits.back().Display;
     if (pageBreak == 8) {
       ExpectScreenIs(shown, KEY_SUMMARY_FILE);
     } else if (!UpdateGolden) {
       ExpectScreenIs(shown, GoldenPath(pageBreak));
     }
-    EXPECT_EQ(VirtualClockMs(), escRun.waits.front().clockMs) << "no closing animation";
+    EXPECT_EQ(VirtualClockMs(), escRun.Waits.front().ClockMs) << "no closing animation";
     escRun.ExpectUserScreenBack();
   }
 }
 
 TEST_F(TourTest, EscTypedDuringTheTitleEndsTheTourAtScreenOne) {
-  run.Start();
+  Run.Start();
   PushKeys("\x1b");  // waiting in the keyboard buffer before the title starts
-  run.Run();
+  Run.Run();
 
-  EXPECT_EQ(run.exitCode, 0);
-  ASSERT_EQ(run.waits.size(), 1u);
-  if (!UpdateGolden) ExpectScreenIs(run.waits[0].display, GoldenPath(1));
-  run.ExpectUserScreenBack();
+  EXPECT_EQ(Run.ExitCode, 0);
+  ASSERT_EQ(Run.Waits.size(), 1u);
+  if (!UpdateGolden) ExpectScreenIs(Run.Waits[0].Display, GoldenPath(1));
+  Run.ExpectUserScreenBack();
 }
 
 // Screen 8 and the screen after it, for each way the key-summary file may be found or not.
@@ -194,53 +194,53 @@ TEST(KeySummaryFileTest, MissingShortAndFoundFiles) {
   for (std::size_t i = 0; i < pattern.size(); ++i)
     pattern[i] = static_cast<std::uint8_t>(i * 7 + 1);
 
-  enum class Scrn { kFile, kShortFile, kEmpty };
+  enum class ScrnFile { kFile, kShortFile, kEmpty };
   struct Case {
-    const char* name;
-    Scrn scrn;
-    bool programBesideBuiltFile;
-    std::optional<ScreenImage> expected;  // nullopt: the built key summary
+    const char* Name;
+    ScrnFile Scrn;
+    bool ProgramBesideBuiltFile;
+    std::optional<ScreenImage> Expected;  // nullopt: the built key summary
   };
   const Case cases[] = {
-      {"missing everywhere: screen 8 is black", Scrn::kEmpty, false, AllZero()},
-      {"shorter than 4000 bytes: nothing loaded", Scrn::kShortFile, false, AllZero()},
-      {"found through SCRN, before the program's folder", Scrn::kFile, true, pattern},
-      {"found beside the program", Scrn::kEmpty, true, std::nullopt},
+      {"missing everywhere: screen 8 is black", ScrnFile::kEmpty, false, AllZero()},
+      {"shorter than 4000 bytes: nothing loaded", ScrnFile::kShortFile, false, AllZero()},
+      {"found through SCRN, before the program's folder", ScrnFile::kFile, true, pattern},
+      {"found beside the program", ScrnFile::kEmpty, true, std::nullopt},
   };
   const std::string installed = InstalledDataDirectory() + kKeySummaryFile;
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     fs::remove(root / "scrn" / kKeySummaryFile);
-    if (c.scrn == Scrn::kFile) WriteImage((root / "scrn" / kKeySummaryFile).string(), pattern);
-    if (c.scrn == Scrn::kShortFile) {
+    if (c.Scrn == ScrnFile::kFile) WriteImage((root / "scrn" / kKeySummaryFile).string(), pattern);
+    if (c.Scrn == ScrnFile::kShortFile) {
       std::ofstream(root / "scrn" / kKeySummaryFile, std::ios::binary)
           .write(reinterpret_cast<const char*>(pattern.data()), 3999);
     }
-    if (c.expected == AllZero() && FileExists(installed)) {
-      std::cout << "not tried here (an installed " << installed << " would be found): " << c.name
+    if (c.Expected == AllZero() && FileExists(installed)) {
+      std::cout << "not tried here (an installed " << installed << " would be found): " << c.Name
                 << "\n";
       continue;
     }
 
     TourRun summaryRun;
-    summaryRun.setup.environment["SCRN"] = (root / "scrn").string();
-    summaryRun.setup.programPath = c.programBesideBuiltFile ? (builtDir / "ordtour").string()
+    summaryRun.Setup.Environment["SCRN"] = (root / "scrn").string();
+    summaryRun.Setup.ProgramPath = c.ProgramBesideBuiltFile ? (builtDir / "ordtour").string()
                                                             : (root / "bin" / "ordtour").string();
-    summaryRun.currentDirectory = root / "work" / "here";
+    summaryRun.CurrentDirectory = root / "work" / "here";
     summaryRun.Start();
     PushAssortedKeys(9);
     PushKeys("\x1b");
     summaryRun.Run();
 
-    ASSERT_EQ(summaryRun.waits.size(), 10u) << "the tour goes on after screen 8";
-    EXPECT_EQ(summaryRun.exitCode, 0);
-    if (c.expected) {
-      EXPECT_EQ(ScreenPicture(summaryRun.waits[7].display), ScreenPicture(*c.expected));
+    ASSERT_EQ(summaryRun.Waits.size(), 10u) << "the tour goes on after screen 8";
+    EXPECT_EQ(summaryRun.ExitCode, 0);
+    if (c.Expected) {
+      EXPECT_EQ(ScreenPicture(summaryRun.Waits[7].Display), ScreenPicture(*c.Expected));
     } else {
-      ExpectScreenIs(summaryRun.waits[7].display, KEY_SUMMARY_FILE);
+      ExpectScreenIs(summaryRun.Waits[7].Display, KEY_SUMMARY_FILE);
     }
-    if (!UpdateGolden) ExpectScreenIs(summaryRun.waits[8].display, GoldenPath(9));
+    if (!UpdateGolden) ExpectScreenIs(summaryRun.Waits[8].Display, GoldenPath(9));
   }
   fs::remove_all(root);
 }

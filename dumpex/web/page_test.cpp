@@ -24,10 +24,10 @@ class DumpexPageTest : public ::testing::Test {
 TEST_F(DumpexPageTest, DirectionAsTheProgramChoosesIt) {
   const std::string longLine(241, 'A');
   struct Case {
-    const char* name;
-    std::string inputName;
-    std::string start;
-    DumpDirection direction;
+    const char* Name;
+    std::string InputName;
+    std::string Start;
+    DumpDirection Direction;
   };
   const Case cases[] = {
       {"a dump", "d.hex", "41 42 43\r\n44", kToBinary},
@@ -40,17 +40,17 @@ TEST_F(DumpexPageTest, DirectionAsTheProgramChoosesIt) {
       {"CR first", "c", "\r\x01\x02", kToBinary},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Choose(c.inputName, c.start), c.direction);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Choose(c.InputName, c.Start), c.Direction);
   }
 }
 
 TEST_F(DumpexPageTest, OutputNames) {
   struct Case {
-    const char* inputName;
-    DumpDirection direction;
-    bool escaped;
-    const char* outputName;
+    const char* InputName;
+    DumpDirection Direction;
+    bool Escaped;
+    const char* OutputName;
   };
   const Case cases[] = {
       {"DATA.BIN", kToHex, false, "DATA.hex"},
@@ -68,8 +68,8 @@ TEST_F(DumpexPageTest, OutputNames) {
       {"hex", kToBinary, false, "hex.BIN"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.inputName) + (c.escaped ? " escaped" : ""));
-    EXPECT_EQ(SuggestOutputName(c.inputName, c.direction, c.escaped), c.outputName);
+    SCOPED_TRACE(std::string(c.InputName) + (c.Escaped ? " escaped" : ""));
+    EXPECT_EQ(SuggestOutputName(c.InputName, c.Direction, c.Escaped), c.OutputName);
   }
 }
 

@@ -40,9 +40,9 @@ constexpr int kXterm256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 struct TierCase {
-  const char* name;
-  ColourTier tier;
-  std::map<std::string, std::string> environment;  // empty value: unset
+  const char* Name;
+  ColourTier Tier;
+  std::map<std::string, std::string> Environment;  // empty value: unset
 };
 
 const TierCase kTiers[] = {
@@ -59,7 +59,7 @@ const TierCase kTiers[] = {
      {{"TERM", "vt100"}, {"COLORTERM", ""}, {"NO_COLOR", ""}}},
 };
 
-const std::map<std::string, std::string> kDefaultEnvironment = kTiers[0].environment;
+const std::map<std::string, std::string> kDefaultEnvironment = kTiers[0].Environment;
 
 bool SameColour(const VTermColor& got, int pc, ColourTier tier) {
   switch (tier) {
@@ -79,29 +79,29 @@ bool SameColour(const VTermColor& got, int pc, ColourTier tier) {
 /* === The probe on a pty, seen through libvterm === */
 
 struct Session {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  int master = -1;
-  pid_t pid = -1;
-  int status = -1;
-  bool altScreen = false;
-  bool cursorVisible = true;
-  int cursorShape = 0;
-  bool answerKitty = false;  // answer the kitty keyboard query, as kitty would
-  bool silent = false;       // answer no query at all, as a serial line would
-  bool holdAnswers = false;  // keep the answers in heldAnswers until ReleaseAnswers (a slow link)
-  std::string terminalType;  // not empty: the answer to CSI > c, in place of libvterm's own
-  std::string heldAnswers;   // answers held back
-  bool asJob = false;        // run the probe as a job of a small shell (RunAsJob)
-  bool closed = false;
-  std::string output;  // everything the probe wrote
-  std::string logPath;
+  VTerm* Vt = nullptr;
+  VTermScreen* Screen = nullptr;
+  int Master = -1;
+  pid_t Pid = -1;
+  int Status = -1;
+  bool AltScreen = false;
+  bool CursorVisible = true;
+  int CursorShape = 0;
+  bool AnswerKitty = false;  // answer the kitty keyboard query, as kitty would
+  bool Silent = false;       // answer no query at all, as a serial line would
+  bool HoldAnswers = false;  // keep the answers in HeldAnswers until ReleaseAnswers (a slow link)
+  std::string TerminalType;  // not empty: the answer to CSI > c, in place of libvterm's own
+  std::string HeldAnswers;   // answers held back
+  bool AsJob = false;        // run the probe as a job of a small shell (RunAsJob)
+  bool Closed = false;
+  std::string Output;  // everything the probe wrote
+  std::string LogPath;
 
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<Session*>(user);
-    if (prop == VTERM_PROP_ALTSCREEN) self->altScreen = value->boolean;
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
+    if (prop == VTERM_PROP_ALTSCREEN) self->AltScreen = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->CursorVisible = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->CursorShape = value->number;
     return 1;
   }
 
@@ -110,20 +110,20 @@ struct Session {
              int columns = 80, int rows = 25, int inputSlave = -1) {
     static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, OnProperty,
                                                    nullptr, nullptr, nullptr, nullptr};
-    vt = vterm_new(rows, columns);
-    vterm_set_utf8(vt, 1);
-    screen = vterm_obtain_screen(vt);
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_enable_altscreen(screen, 1);
-    vterm_screen_reset(screen, 1);
+    Vt = vterm_new(rows, columns);
+    vterm_set_utf8(Vt, 1);
+    Screen = vterm_obtain_screen(Vt);
+    vterm_screen_set_callbacks(Screen, &callbacks, this);
+    vterm_screen_enable_altscreen(Screen, 1);
+    vterm_screen_reset(Screen, 1);
     Feed("user screen\r\n");
-    logPath = ::testing::TempDir() + "probe_" + std::to_string(getpid()) + "_" + page + ".log";
-    std::remove(logPath.c_str());
+    LogPath = ::testing::TempDir() + "probe_" + std::to_string(getpid()) + "_" + page + ".log";
+    std::remove(LogPath.c_str());
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
+    Pid = forkpty(&Master, nullptr, nullptr, &size);
+    if (Pid == 0) {
       if (inputSlave >= 0) dup2(inputSlave, STDIN_FILENO);
       for (const auto& [name, value] : environment) {
         if (value.empty())
@@ -131,11 +131,11 @@ struct Session {
         else
           setenv(name.c_str(), value.c_str(), 1);
       }
-      if (asJob) RunAsJob(page);
-      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), logPath.c_str(), nullptr);
+      if (AsJob) RunAsJob(page);
+      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), LogPath.c_str(), nullptr);
       _exit(127);
     }
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(Pid, 0);
   }
 
   // The part of a shell with job control, in the child that owns the pty: the probe runs in a
@@ -151,7 +151,7 @@ struct Session {
       setpgid(0, 0);
       tcsetpgrp(STDIN_FILENO, getpid());
       signal(SIGTTOU, SIG_DFL);
-      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), logPath.c_str(), nullptr);
+      execl(TERMINAL_PROBE, "terminal_probe", page.c_str(), LogPath.c_str(), nullptr);
       _exit(127);
     }
     setpgid(job, job);
@@ -174,20 +174,20 @@ struct Session {
   }
 
   ~Session() {
-    if (pid > 0 && status == -1) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+    if (Pid > 0 && Status == -1) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
     }
-    if (master >= 0) close(master);
-    if (vt != nullptr) vterm_free(vt);
-    if (!logPath.empty()) std::remove(logPath.c_str());
+    if (Master >= 0) close(Master);
+    if (Vt != nullptr) vterm_free(Vt);
+    if (!LogPath.empty()) std::remove(LogPath.c_str());
   }
 
   void Feed(std::string_view bytes) {
-    vterm_input_write(vt, bytes.data(), bytes.size());
+    vterm_input_write(Vt, bytes.data(), bytes.size());
     char answer[256];
     std::size_t length;
-    while ((length = vterm_output_read(vt, answer, sizeof answer)) > 0) {
+    while ((length = vterm_output_read(Vt, answer, sizeof answer)) > 0) {
       Answer(std::string(answer, length));
     }
   }
@@ -195,12 +195,12 @@ struct Session {
   // What the terminal answers to the program's queries: typed, held back or dropped.
   void Answer(std::string answers) {
     const std::size_t typeAnswer = answers.find("\x1b[>");
-    if (!terminalType.empty() && typeAnswer != std::string::npos) {
-      answers.replace(typeAnswer, answers.find('c', typeAnswer) + 1 - typeAnswer, terminalType);
+    if (!TerminalType.empty() && typeAnswer != std::string::npos) {
+      answers.replace(typeAnswer, answers.find('c', typeAnswer) + 1 - typeAnswer, TerminalType);
     }
-    if (silent) return;
-    if (holdAnswers)
-      heldAnswers += answers;
+    if (Silent) return;
+    if (HoldAnswers)
+      HeldAnswers += answers;
     else
       Type(answers);
   }
@@ -208,35 +208,35 @@ struct Session {
   // Types the answers held back, in two parts cut at `cut` as a slow link may deliver them,
   // the second after the time a lone Esc waits for the rest of its sequence.
   void ReleaseAnswers(std::size_t cut) {
-    Type(heldAnswers.substr(0, cut));
+    Type(HeldAnswers.substr(0, cut));
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     WaitFor([&] { return std::chrono::steady_clock::now() >= due; });
-    Type(heldAnswers.substr(cut));
-    heldAnswers.clear();
-    holdAnswers = false;
+    Type(HeldAnswers.substr(cut));
+    HeldAnswers.clear();
+    HoldAnswers = false;
   }
 
   void Type(const std::string& bytes) {
-    if (master >= 0 && !closed) {
-      ssize_t ignored = write(master, bytes.data(), bytes.size());
+    if (Master >= 0 && !Closed) {
+      ssize_t ignored = write(Master, bytes.data(), bytes.size());
       (void)ignored;
     }
   }
 
   // Reads what the probe wrote within the time (one read); false once the pty is closed.
   bool Pump(int milliseconds) {
-    if (closed) return false;
-    struct pollfd fd = {master, POLLIN, 0};
+    if (Closed) return false;
+    struct pollfd fd = {Master, POLLIN, 0};
     if (poll(&fd, 1, milliseconds) <= 0) return true;
     char buffer[8192];
-    ssize_t got = read(master, buffer, sizeof buffer);
+    ssize_t got = read(Master, buffer, sizeof buffer);
     if (got <= 0) {
-      closed = true;
+      Closed = true;
       return false;
     }
     std::string_view chunk(buffer, static_cast<std::size_t>(got));
-    if (answerKitty && chunk.find("\x1b[?u") != std::string_view::npos) Answer("\x1b[?0u");
-    output.append(chunk);
+    if (AnswerKitty && chunk.find("\x1b[?u") != std::string_view::npos) Answer("\x1b[?0u");
+    Output.append(chunk);
     Feed(chunk);
     return true;
   }
@@ -254,45 +254,45 @@ struct Session {
   int Finish(int milliseconds = 5000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (Pump(20) && std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (waitpid(Pid, &Status, WNOHANG) == Pid) {
         while (Pump(50)) {
         }
-        return status;
+        return Status;
       }
     }
-    if (status == -1 && waitpid(pid, &status, WNOHANG) != pid) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+    if (Status == -1 && waitpid(Pid, &Status, WNOHANG) != Pid) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &Status, 0);
     }
-    return status;
+    return Status;
   }
 
   void Resize(int columns, int rows) {
-    vterm_set_size(vt, rows, columns);
+    vterm_set_size(Vt, rows, columns);
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master, TIOCSWINSZ, &size);
+    ioctl(Master, TIOCSWINSZ, &size);
   }
 
   VTermScreenCell Cell(int column, int row) const {
     VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    vterm_screen_get_cell(Screen, VTermPos{row, column}, &cell);
     return cell;
   }
 
   std::string RowText(int row) const {
     int columns = 0, rows = 0;
-    vterm_get_size(vt, &rows, &columns);
+    vterm_get_size(Vt, &rows, &columns);
     char text[1024] = {};
     std::size_t length =
-        vterm_screen_get_text(screen, text, sizeof text - 1, VTermRect{row, row + 1, 0, columns});
+        vterm_screen_get_text(Screen, text, sizeof text - 1, VTermRect{row, row + 1, 0, columns});
     return std::string(text, length);
   }
 
   std::string ScreenText() const {
     int columns = 0, rows = 0;
-    vterm_get_size(vt, &rows, &columns);
+    vterm_get_size(Vt, &rows, &columns);
     std::string all;
     for (int row = 0; row < rows; row++) all += RowText(row) + "\n";
     return all;
@@ -300,12 +300,12 @@ struct Session {
 
   VTermPos Cursor() const {
     VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    vterm_state_get_cursorpos(vterm_obtain_state(Vt), &pos);
     return pos;
   }
 
   std::vector<std::string> LogLines() const {
-    std::ifstream in(logPath);
+    std::ifstream in(LogPath);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -315,9 +315,9 @@ struct Session {
 /* === The expected display === */
 
 struct Display {
-  std::uint8_t cells[kScreenRows][kScreenCols][2];
+  std::uint8_t Cells[kScreenRows][kScreenCols][2];
   Display() {
-    for (auto& row : cells) {
+    for (auto& row : Cells) {
       for (auto& cell : row) {
         cell[0] = ' ';
         cell[1] = 0x07;
@@ -325,8 +325,8 @@ struct Display {
     }
   }
   void Put(int column, int row, std::uint8_t c, std::uint8_t a) {
-    cells[row][column][0] = c;
-    cells[row][column][1] = a;
+    Cells[row][column][0] = c;
+    Cells[row][column][1] = a;
   }
   void Text(int column, int row, const std::string& text, std::uint8_t a) {
     for (std::size_t i = 0; i < text.size(); i++) {
@@ -359,7 +359,7 @@ std::vector<std::string> Differences(const Session& s, const Display& d, ColourT
   std::vector<std::string> found;
   for (int row = 0; row < kScreenRows && found.size() < 8; row++) {
     for (int col = 0; col < kScreenCols && found.size() < 8; col++) {
-      const std::uint8_t c = d.cells[row][col][0], a = d.cells[row][col][1];
+      const std::uint8_t c = d.Cells[row][col][0], a = d.Cells[row][col][1];
       VTermScreenCell cell = s.Cell(left + col, top + row);
       char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
       const bool hidden = tier == ColourTier::kMonochrome && (a & 0x77) == 0;
@@ -404,33 +404,33 @@ bool ModesRestored(int master) {
 
 TEST(EndToEnd, AllCharactersInEachTier) {
   for (const TierCase& t : kTiers) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     Session s;
-    s.Start("chars", t.environment);
-    const bool mono = t.tier == ColourTier::kMonochrome;
+    s.Start("chars", t.Environment);
+    const bool mono = t.Tier == ColourTier::kMonochrome;
     Display page = CharactersPage(mono);
     // The cursor comes at the end of the update, which may reach the pty after its cells.
     bool shown = s.WaitFor([&] {
-      return Differences(s, page, t.tier).empty() && s.cursorVisible &&
-             s.cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE && s.Cursor().col == 5 &&
+      return Differences(s, page, t.Tier).empty() && s.CursorVisible &&
+             s.CursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE && s.Cursor().col == 5 &&
              s.Cursor().row == 20;
     });
-    EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
-    EXPECT_TRUE(s.altScreen);
-    EXPECT_TRUE(s.cursorVisible);
-    EXPECT_EQ(s.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_TRUE(shown) << Join(Differences(s, page, t.Tier));
+    EXPECT_TRUE(s.AltScreen);
+    EXPECT_TRUE(s.CursorVisible);
+    EXPECT_EQ(s.CursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
     EXPECT_EQ(s.Cursor().col, 5);
     EXPECT_EQ(s.Cursor().row, 20);
-    EXPECT_EQ(s.output.find("\x1b[5m"), std::string::npos);  // blinking is the program's own
+    EXPECT_EQ(s.Output.find("\x1b[5m"), std::string::npos);  // blinking is the program's own
 
     s.Type("q");
     int status = s.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_FALSE(s.altScreen);
-    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_FALSE(s.AltScreen);
+    EXPECT_TRUE(s.CursorVisible);
     // A VT100 has no alternate screen: the end clears the screen instead.
-    EXPECT_EQ(s.RowText(0), t.environment.at("TERM") == "vt100" ? "" : "user screen");
-    EXPECT_TRUE(ModesRestored(s.master));
+    EXPECT_EQ(s.RowText(0), t.Environment.at("TERM") == "vt100" ? "" : "user screen");
+    EXPECT_TRUE(ModesRestored(s.Master));
   }
 }
 
@@ -440,10 +440,10 @@ TEST(EndToEnd, WithoutAnAlternateScreenTheEndClearsTheScreen) {
   const std::string kScreenAnswer = "\x1b[>83;40900;0c", kTmuxAnswer = "\x1b[>84;0;0c";
   const std::string kStyOfScreen = "1.tty.host", kTmuxOfTmux = "/tmp/tmux-0/default,1,0";
   const struct {
-    const char* name;
-    std::map<std::string, std::string> environment;
-    std::string terminalType;  // empty: libvterm's own answer, which names no multiplexer
-    bool alternateScreen;
+    const char* Name;
+    std::map<std::string, std::string> Environment;
+    std::string TerminalType;  // empty: libvterm's own answer, which names no multiplexer
+    bool AlternateScreen;
   } cases[] = {
       {"xterm", {{"TERM", "xterm-256color"}, {"STY", ""}, {"TMUX", ""}}, "", true},
       {"Linux console", {{"TERM", "linux"}, {"STY", ""}, {"TMUX", ""}}, "", false},
@@ -467,23 +467,23 @@ TEST(EndToEnd, WithoutAnAlternateScreenTheEndClearsTheScreen) {
        true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Session s;
-    s.terminalType = c.terminalType;
-    s.Start("chars", c.environment);
+    s.TerminalType = c.TerminalType;
+    s.Start("chars", c.Environment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe chars") != std::string::npos; }));
     s.Type("q");
     int status = s.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The terminal here has an alternate screen either way; where the program believes there is
     // none, the user's screen comes back and is cleared, the cursor at the start of a line.
-    EXPECT_EQ(s.RowText(0), c.alternateScreen ? "user screen" : "");
+    EXPECT_EQ(s.RowText(0), c.AlternateScreen ? "user screen" : "");
     EXPECT_EQ(s.ScreenText().find("probe"), std::string::npos);
     EXPECT_EQ(s.Cursor().col, 0);
-    if (!c.alternateScreen) {
+    if (!c.AlternateScreen) {
       EXPECT_EQ(s.Cursor().row, 0);
     }
-    EXPECT_TRUE(ModesRestored(s.master));
+    EXPECT_TRUE(ModesRestored(s.Master));
   }
 }
 
@@ -491,26 +491,26 @@ TEST(EndToEnd, TheSuspendKeyStopsWithTheScreenBackInEitherKeyProtocol) {
   for (bool kitty : {false, true}) {
     SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "legacy bytes");
     Session s;
-    s.answerKitty = kitty;
-    s.asJob = true;
+    s.AnswerKitty = kitty;
+    s.AsJob = true;
     s.Start("keys", kDefaultEnvironment);
     ASSERT_TRUE(s.WaitFor([&] {
       return s.RowText(0).find("probe keys") != std::string::npos &&
-             (!kitty || s.output.find("\x1b[>29u") != std::string::npos);
+             (!kitty || s.Output.find("\x1b[>29u") != std::string::npos);
     }));
     s.Type(kitty ? "\x1b[122;5u" : "\x1a");  // Ctrl-Z
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(1) == "stopped"; })) << s.ScreenText();
-    EXPECT_FALSE(s.altScreen);
-    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_FALSE(s.AltScreen);
+    EXPECT_TRUE(s.CursorVisible);
     EXPECT_EQ(s.RowText(0), "user screen");
-    EXPECT_TRUE(ModesRestored(s.master));
-    const std::size_t taken = s.output.size();
+    EXPECT_TRUE(ModesRestored(s.Master));
+    const std::size_t taken = s.Output.size();
     s.Type("fg\n");
     ASSERT_TRUE(s.WaitFor([&] {
-      return s.altScreen && s.RowText(0).find("probe keys") != std::string::npos;
+      return s.AltScreen && s.RowText(0).find("probe keys") != std::string::npos;
     })) << s.ScreenText();
     if (kitty) {
-      EXPECT_NE(s.output.find("\x1b[>29u", taken), std::string::npos);  // the protocol again
+      EXPECT_NE(s.Output.find("\x1b[>29u", taken), std::string::npos);  // the protocol again
     }
     s.Type(kitty ? "\x1b[97u" : "a");
     ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
@@ -527,11 +527,11 @@ TEST(EndToEnd, TheQuitKeyEndsAsSigquitWouldInEitherKeyProtocol) {
   for (bool kitty : {false, true}) {
     SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "legacy bytes");
     Session s;
-    s.answerKitty = kitty;
+    s.AnswerKitty = kitty;
     s.Start("keys", kDefaultEnvironment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
     if (kitty) {  // taken once the answer is in, which may be after the first page
-      ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
+      ASSERT_TRUE(s.WaitFor([&] { return s.Output.find("\x1b[>29u") != std::string::npos; }));
     }
     s.Type(kitty ? "\x1b[97u" : "a");
     ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
@@ -539,23 +539,23 @@ TEST(EndToEnd, TheQuitKeyEndsAsSigquitWouldInEitherKeyProtocol) {
     int status = s.Finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
     EXPECT_EQ(s.LogLines(), std::vector<std::string>{"30 97 0"});  // Ctrl-\ is no keystroke
-    EXPECT_FALSE(s.altScreen);
-    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_FALSE(s.AltScreen);
+    EXPECT_TRUE(s.CursorVisible);
     EXPECT_EQ(s.RowText(0), "user screen");
-    EXPECT_TRUE(ModesRestored(s.master));
+    EXPECT_TRUE(ModesRestored(s.Master));
   }
 }
 
 TEST(EndToEnd, AllAttributesInEachTier) {
   for (const TierCase& t : kTiers) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     Session s;
-    s.Start("attrs", t.environment);
-    Display page = AttributesPage(t.tier == ColourTier::kMonochrome);
+    s.Start("attrs", t.Environment);
+    Display page = AttributesPage(t.Tier == ColourTier::kMonochrome);
     bool shown =
-        s.WaitFor([&] { return Differences(s, page, t.tier).empty() && !s.cursorVisible; });
-    EXPECT_TRUE(shown) << Join(Differences(s, page, t.tier));
-    EXPECT_FALSE(s.cursorVisible);
+        s.WaitFor([&] { return Differences(s, page, t.Tier).empty() && !s.CursorVisible; });
+    EXPECT_TRUE(shown) << Join(Differences(s, page, t.Tier));
+    EXPECT_FALSE(s.CursorVisible);
   }
 }
 
@@ -592,7 +592,7 @@ TEST(EndToEnd, EveryFrameOfAnAnimationIsSeen) {
   auto framesSent = [&] {
     int count = 0;
     for (int frame = 0; frame < 10; frame++) {
-      count += s.output.find("frame " + std::to_string(frame)) != std::string::npos;
+      count += s.Output.find("frame " + std::to_string(frame)) != std::string::npos;
     }
     return count;
   };
@@ -607,8 +607,8 @@ TEST(EndToEnd, KeysArriveAsPcKeystrokes) {
   s.Start("keys", kDefaultEnvironment);
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
   const struct {
-    std::string bytes;
-    std::string logged;  // scan character flags
+    std::string Bytes;
+    std::string Logged;  // scan character flags
   } keys[] = {
       {"a", "30 97 0"},          {"\x1b", "1 27 0"},  // a lone Esc, told apart by the wait
       {"\x1b[A", "72 0 0"},      {"\x1b[1;5D", "115 0 4"},
@@ -619,24 +619,24 @@ TEST(EndToEnd, KeysArriveAsPcKeystrokes) {
   };
   std::vector<std::string> expected;
   for (const auto& key : keys) {
-    s.Type(key.bytes);
-    if (!key.logged.empty()) expected.push_back(key.logged);
+    s.Type(key.Bytes);
+    if (!key.Logged.empty()) expected.push_back(key.Logged);
     // The next key goes only once this one is in: keys apart, as typed.
     s.WaitFor([&] { return s.LogLines().size() >= expected.size(); }, 2000);
   }
   EXPECT_EQ(s.LogLines(), expected);
-  EXPECT_NE(s.output.find("\x1b[>4;2m"), std::string::npos);  // modifyOtherKeys asked for
+  EXPECT_NE(s.Output.find("\x1b[>4;2m"), std::string::npos);  // modifyOtherKeys asked for
   s.Type("q");
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(s.output.find("\x1b[>4m"), std::string::npos);
+  EXPECT_NE(s.Output.find("\x1b[>4m"), std::string::npos);
 }
 
 TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
   Session s;
-  s.answerKitty = true;
+  s.AnswerKitty = true;
   s.Start("keys", kDefaultEnvironment);
-  ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
+  ASSERT_TRUE(s.WaitFor([&] { return s.Output.find("\x1b[>29u") != std::string::npos; }));
   s.Type("\x1b[57413;129u");  // keypad plus, Num Lock on
   s.Type("\x1b[97;65u");      // a with Caps Lock
   s.Type("\x1b[57441;2u");    // left Shift alone: no keystroke
@@ -646,8 +646,8 @@ TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
   s.Type("\x1b[113u");
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(s.output.find("\x1b[<u"), std::string::npos);
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_NE(s.Output.find("\x1b[<u"), std::string::npos);
+  EXPECT_FALSE(s.AltScreen);
 }
 
 // Over a slow link the answers come long after the start (here 300 ms, where a local terminal
@@ -655,20 +655,20 @@ TEST(EndToEnd, KittyKeyboardWhereTheTerminalAnswers) {
 // kitty protocol once its answer comes, and reads no byte of an answer as a key.
 TEST(EndToEnd, ASlowTerminalsAnswersAreTakenWhenTheyComeAndNeverAsKeys) {
   Session s;
-  s.answerKitty = true;
-  s.holdAnswers = true;
+  s.AnswerKitty = true;
+  s.HoldAnswers = true;
   const auto started = std::chrono::steady_clock::now();
   s.Start("keys", kDefaultEnvironment);
   // The page is drawn while every answer is still held back.
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
-  ASSERT_EQ(s.heldAnswers.find("\x1b[?0u"), 0u) << s.heldAnswers;
-  EXPECT_EQ(s.output.find("\x1b[>29u"), std::string::npos);
+  ASSERT_EQ(s.HeldAnswers.find("\x1b[?0u"), 0u) << s.HeldAnswers;
+  EXPECT_EQ(s.Output.find("\x1b[>29u"), std::string::npos);
   s.Type("a");  // meanwhile keys come in the legacy forms
   ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
   const auto due = started + std::chrono::milliseconds(300);
   s.WaitFor([&] { return std::chrono::steady_clock::now() >= due; });
   s.ReleaseAnswers(std::string("\x1b[?0").size());  // cut inside the kitty answer
-  ASSERT_TRUE(s.WaitFor([&] { return s.output.find("\x1b[>29u") != std::string::npos; }));
+  ASSERT_TRUE(s.WaitFor([&] { return s.Output.find("\x1b[>29u") != std::string::npos; }));
   s.Type("\x1b[57413;129u");  // keypad plus with Num Lock: only the kitty protocol tells these
   ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 2; }));
   s.Type("\x1b[113u");
@@ -676,7 +676,7 @@ TEST(EndToEnd, ASlowTerminalsAnswersAreTakenWhenTheyComeAndNeverAsKeys) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(s.LogLines(),
             (std::vector<std::string>{"30 97 0", "78 43 32", "16 113 0", "exit chain"}));
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_FALSE(s.AltScreen);
 }
 
 // The rules of the machine that every back end shares (platform_test checks the same on the
@@ -699,27 +699,27 @@ TEST(EndToEnd, VideoModesAndPageNumbersFollowTheSharedMachine) {
 // answers that come after the device attributes answer, the last, are dropped, never keys.
 TEST(EndToEnd, ATerminalThatAnswersNothingStillStarts) {
   const struct {
-    const char* name;
-    std::string strayAnswers;  // typed after the page is drawn
+    const char* Name;
+    std::string StrayAnswers;  // typed after the page is drawn
   } cases[] = {
       {"never an answer", ""},
       {"a kitty answer after the device attributes", "\x1b[?62;22c\x1b[?0u"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Session s;
-    s.silent = true;
+    s.Silent = true;
     s.Start("keys", kDefaultEnvironment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
     s.Type("a");
     ASSERT_TRUE(s.WaitFor([&] { return s.LogLines().size() == 1; }));
-    s.Type(c.strayAnswers);
+    s.Type(c.StrayAnswers);
     s.Type("q");
     int status = s.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "16 113 0", "exit chain"}));
-    EXPECT_EQ(s.output.find("\x1b[>29u"), std::string::npos);
-    EXPECT_FALSE(s.altScreen);
+    EXPECT_EQ(s.Output.find("\x1b[>29u"), std::string::npos);
+    EXPECT_FALSE(s.AltScreen);
   }
 }
 
@@ -730,14 +730,14 @@ TEST(EndToEnd, CtrlCAndSigintEndThroughTheExitChain) {
     s.Start("keys", kDefaultEnvironment);
     ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
     if (bySignal)
-      kill(s.pid, SIGINT);
+      kill(s.Pid, SIGINT);
     else
       s.Type("\x03");
     int status = s.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     EXPECT_EQ(s.LogLines(), std::vector<std::string>{"exit chain"});
-    EXPECT_FALSE(s.altScreen);
-    EXPECT_TRUE(ModesRestored(s.master));
+    EXPECT_FALSE(s.AltScreen);
+    EXPECT_TRUE(ModesRestored(s.Master));
   }
 }
 
@@ -747,14 +747,14 @@ TEST(EndToEnd, FatalSignalsRestoreTheTerminal) {
     Session s;
     s.Start("chars", kDefaultEnvironment);
     ASSERT_TRUE(
-        s.WaitFor([&] { return s.altScreen && s.RowText(0).find("probe") != std::string::npos; }));
-    kill(s.pid, signal);
+        s.WaitFor([&] { return s.AltScreen && s.RowText(0).find("probe") != std::string::npos; }));
+    kill(s.Pid, signal);
     int status = s.Finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_FALSE(s.altScreen);
-    EXPECT_TRUE(s.cursorVisible);
+    EXPECT_FALSE(s.AltScreen);
+    EXPECT_TRUE(s.CursorVisible);
     EXPECT_EQ(s.RowText(0), "user screen");
-    EXPECT_TRUE(ModesRestored(s.master));
+    EXPECT_TRUE(ModesRestored(s.Master));
   }
 }
 
@@ -763,7 +763,7 @@ TEST(EndToEnd, ErrorStopShowsItsMessageOnTheUsersScreen) {
   s.Start("error", kDefaultEnvironment);
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 203) << status;
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_FALSE(s.AltScreen);
   EXPECT_EQ(s.RowText(1), "ordtour: run-time error 203: heap overflow");
 }
 
@@ -811,20 +811,20 @@ TEST(EndToEnd, EscOnTheSizeNoticeEndsCleanly) {
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(s.LogLines(), std::vector<std::string>{"exit chain"});
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_FALSE(s.AltScreen);
 }
 
 TEST(EndToEnd, HangUpEndsTheProgram) {
   Session s;
   s.Start("keys", kDefaultEnvironment);
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
-  close(s.master);
-  s.master = -1;
-  s.closed = true;
-  for (int i = 0; i < 300 && waitpid(s.pid, &s.status, WNOHANG) != s.pid; i++) {
+  close(s.Master);
+  s.Master = -1;
+  s.Closed = true;
+  for (int i = 0; i < 300 && waitpid(s.Pid, &s.Status, WNOHANG) != s.Pid; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(WIFSIGNALED(s.status) || WIFEXITED(s.status)) << s.status;
+  EXPECT_TRUE(WIFSIGNALED(s.Status) || WIFEXITED(s.Status)) << s.Status;
 }
 
 TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
@@ -835,7 +835,7 @@ TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
   Session s;
   // Answers on the probe's own terminal, which is not its input, would find no reader there,
   // only the echo of a terminal left in its own modes, across the page.
-  s.silent = true;
+  s.Silent = true;
   s.Start("keys", kDefaultEnvironment, 80, 25, inputSlave);
   close(inputSlave);
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(0).find("probe keys") != std::string::npos; }));
@@ -845,7 +845,7 @@ TEST(EndToEnd, EndOfInputEndsTheProgramThroughTheExitChain) {
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(s.LogLines(), (std::vector<std::string>{"30 97 0", "exit chain"}));
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_FALSE(s.AltScreen);
 }
 
 TEST(EndToEnd, EndOfInputDuringStartUpStillRestores) {
@@ -857,11 +857,11 @@ TEST(EndToEnd, EndOfInputDuringStartUpStillRestores) {
   Session s;
   s.Start("keys", kDefaultEnvironment, 80, 25, inputSlave);
   close(inputSlave);
-  ASSERT_TRUE(s.WaitFor([&] { return s.altScreen; }));
+  ASSERT_TRUE(s.WaitFor([&] { return s.AltScreen; }));
   close(inputMaster);
   int status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_FALSE(s.altScreen);
+  EXPECT_FALSE(s.AltScreen);
   EXPECT_EQ(s.RowText(0), "user screen");
 }
 
@@ -899,8 +899,8 @@ TEST(EndToEnd, NoTerminalMeansOneLineAndExitCode1) {
   s.Start("keys", {{"TERM", "dumb"}});
   status = s.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_EQ(s.output.find('\x1b'), std::string::npos) << s.output;
-  EXPECT_NE(s.output.find("TERM"), std::string::npos);
+  EXPECT_EQ(s.Output.find('\x1b'), std::string::npos) << s.Output;
+  EXPECT_NE(s.Output.find("TERM"), std::string::npos);
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ constexpr std::uint32_t kAnyNumber = 0xFFFFFFFF;
 
 // Introducers: '[' CSI (ESC [), 'O' SS3 (ESC O), 'L' the Linux console's ESC [ [.
 struct SequenceRow {
-  char introducer;
-  char leader;  // private-parameter leader ('?', '>'), 0 for none
-  char final;
-  std::uint32_t number;  // the first parameter (absent counts as 1), or kAnyNumber
-  Action action;
-  Named key;
-  unsigned modifiers;  // modifiers the sequence itself stands for
+  char Introducer;
+  char Leader;  // private-parameter leader ('?', '>'), 0 for none
+  char Final;
+  std::uint32_t Number;  // the first parameter (absent counts as 1), or kAnyNumber
+  terminal::Action Action;
+  Named Key;
+  unsigned Modifiers;  // modifiers the sequence itself stands for
 };
 
 constexpr SequenceRow kSequences[] = {
@@ -138,8 +138,8 @@ constexpr SequenceRow kSequences[] = {
 
 // rxvt sends the modified forms of the CSI number ~ keys with another final byte.
 struct RxvtFinalRow {
-  char final;
-  unsigned modifiers;
+  char Final;
+  unsigned Modifiers;
 };
 
 constexpr RxvtFinalRow kRxvtFinals[] = {
@@ -150,8 +150,8 @@ constexpr RxvtFinalRow kRxvtFinals[] = {
 
 // Key numbers of the kitty protocol (and of modifyOtherKeys) that are named keys.
 struct KeyNumberRow {
-  std::uint32_t number;
-  Named key;
+  std::uint32_t Number;
+  Named Key;
 };
 
 constexpr KeyNumberRow kKeyNumbers[] = {
@@ -194,9 +194,9 @@ constexpr std::uint32_t kLastFunctionalNumber = 63743;
 
 KeyEvent EventOf(KeyPress press) {
   KeyEvent event;
-  event.kind = KeyEvent::kKey;
-  event.key = press.key;
-  event.shiftFlags = press.shiftFlags;
+  event.Kind = KeyEvent::kKey;
+  event.Key = press.Key;
+  event.ShiftFlags = press.ShiftFlags;
   return event;
 }
 
@@ -226,45 +226,45 @@ constexpr int kMaxSubParams = 4;
 constexpr std::uint32_t kParamLimit = 0x110000;  // larger numbers are kept at this value
 
 struct Params {
-  char leader = 0;
-  bool hasIntermediate = false;
-  std::uint32_t value[kMaxParams][kMaxSubParams] = {};
-  bool present[kMaxParams][kMaxSubParams] = {};
-  int count = 0;  // parameters seen (a trailing empty one included)
+  char Leader = 0;
+  bool HasIntermediate = false;
+  std::uint32_t Value[kMaxParams][kMaxSubParams] = {};
+  bool Present[kMaxParams][kMaxSubParams] = {};
+  int Count = 0;  // parameters seen (a trailing empty one included)
 };
 
 Params ParseParams(std::string_view bytes) {
   Params p;
   std::size_t i = 0;
-  if (!bytes.empty() && bytes[0] >= 0x3C && bytes[0] <= 0x3F) p.leader = bytes[i++];
+  if (!bytes.empty() && bytes[0] >= 0x3C && bytes[0] <= 0x3F) p.Leader = bytes[i++];
   int param = 0;
   int sub = 0;
-  p.count = 1;
+  p.Count = 1;
   for (; i < bytes.size(); i++) {
     char c = bytes[i];
     if (c >= '0' && c <= '9') {
       if (param < kMaxParams && sub < kMaxSubParams) {
-        std::uint32_t& v = p.value[param][sub];
+        std::uint32_t& v = p.Value[param][sub];
         v = v >= kParamLimit ? kParamLimit : v * 10 + static_cast<std::uint32_t>(c - '0');
         if (v > kParamLimit) v = kParamLimit;
-        p.present[param][sub] = true;
+        p.Present[param][sub] = true;
       }
     } else if (c == ';') {
       param++;
       sub = 0;
-      p.count++;
+      p.Count++;
     } else if (c == ':') {
       sub++;
     } else if (c >= 0x20 && c <= 0x2F) {
-      p.hasIntermediate = true;
+      p.HasIntermediate = true;
     }
   }
   return p;
 }
 
 std::uint32_t ParamOr(const Params& p, int param, int sub, std::uint32_t fallback) {
-  if (param >= kMaxParams || sub >= kMaxSubParams || !p.present[param][sub]) return fallback;
-  return p.value[param][sub];
+  if (param >= kMaxParams || sub >= kMaxSubParams || !p.Present[param][sub]) return fallback;
+  return p.Value[param][sub];
 }
 
 // Modifier bits from a modifier parameter (1 + bits; absent or 0 means none).
@@ -274,7 +274,7 @@ unsigned ModifiersOf(std::uint32_t parameter) {
 
 std::optional<Named> NamedOfNumber(std::uint32_t number) {
   for (const KeyNumberRow& row : kKeyNumbers) {
-    if (row.number == number) return row.key;
+    if (row.Number == number) return row.Key;
   }
   return std::nullopt;
 }
@@ -286,9 +286,9 @@ void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
   if ((modifiers & (kModShift | kModCtrl | kModAlt | kModNumLock)) == kModShift) {
     for (const KeyNumberRow& row : kKeypadDigitOfCursorKey) {
-      if (row.number != number) continue;
-      KeyPress press = NamedKeyPress(row.key, 0);  // the digit, with Shift held
-      press.shiftFlags = ShiftFlagsOf(modifiers);
+      if (row.Number != number) continue;
+      KeyPress press = NamedKeyPress(row.Key, 0);  // the digit, with Shift held
+      press.ShiftFlags = ShiftFlagsOf(modifiers);
       events.push_back(EventOf(press));
       return;
     }
@@ -339,24 +339,24 @@ void OtherKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
 // One whole sequence; `extra` are modifiers it comes with (Alt for an Esc before it).
 void Dispatch(char introducer, const Params& p, char final, unsigned extra,
               std::vector<KeyEvent>& events) {
-  if (p.hasIntermediate) return;
+  if (p.HasIntermediate) return;
   for (const RxvtFinalRow& row : kRxvtFinals) {
-    if (introducer == '[' && p.leader == 0 && final == row.final) {
+    if (introducer == '[' && p.Leader == 0 && final == row.Final) {
       final = '~';
-      extra |= row.modifiers;
+      extra |= row.Modifiers;
     }
   }
   // SS3's only parameter is a modifier, never a key number.
   std::uint32_t number = introducer == 'O' ? 1 : ParamOr(p, 0, 0, 1);
   for (const SequenceRow& row : kSequences) {
-    if (row.introducer != introducer || row.final != final || row.leader != p.leader) continue;
-    if (row.number != kAnyNumber && row.number != number) continue;
-    switch (row.action) {
+    if (row.Introducer != introducer || row.Final != final || row.Leader != p.Leader) continue;
+    if (row.Number != kAnyNumber && row.Number != number) continue;
+    switch (row.Action) {
       case Action::kNamedKey: {
         if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
         // SS3 carries its modifier as its only parameter; CSI as its second.
         std::uint32_t modParam = introducer == 'O' ? ParamOr(p, 0, 0, 1) : ParamOr(p, 1, 0, 1);
-        events.push_back(NamedKeyEvent(row.key, ModifiersOf(modParam) | row.modifiers | extra));
+        events.push_back(NamedKeyEvent(row.Key, ModifiersOf(modParam) | row.Modifiers | extra));
         return;
       }
       case Action::kKittyKey:
@@ -370,7 +370,7 @@ void Dispatch(char introducer, const Params& p, char final, unsigned extra,
         return;
       case Action::kTypeReply: {
         KeyEvent answer{KeyEvent::kTerminalType, {}, 0};
-        answer.terminalType = ParamOr(p, 0, 0, 0);
+        answer.TerminalType = ParamOr(p, 0, 0, 0);
         events.push_back(answer);
         return;
       }
@@ -479,7 +479,7 @@ bool BeginsAnswer(std::string_view input) {
     return false;
   }
   for (const SequenceRow& row : kSequences) {
-    if (row.leader != 0 && row.leader == input[2]) return true;
+    if (row.Leader != 0 && row.Leader == input[2]) return true;
   }
   return false;
 }

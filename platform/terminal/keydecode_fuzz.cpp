@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t rest = DecodeInput(input.substr(used), true, events);
   if (used + rest != input.size()) std::abort();
   for (const KeyEvent& event : events) {
-    if (event.kind == KeyEvent::kKey && event.key.character == 0x1B && event.key.scanCode != 1 &&
-        event.key.scanCode != 26) {
+    if (event.Kind == KeyEvent::kKey && event.Key.Character == 0x1B && event.Key.ScanCode != 1 &&
+        event.Key.ScanCode != 26) {
       std::abort();  // character 27 only from the Esc key or Ctrl-[
     }
   }

@@ -13,41 +13,41 @@ using namespace keyboard;
 namespace {
 
 struct KeyCase {
-  const char* name;
-  std::string_view bytes;
-  std::uint8_t scanCode;
-  std::uint8_t character;
-  std::uint8_t shiftFlags;
-  std::uint8_t keyCode;  // what TranslateKey makes of it with those flags
+  const char* Name;
+  std::string_view Bytes;
+  std::uint8_t ScanCode;
+  std::uint8_t Character;
+  std::uint8_t ShiftFlags;
+  std::uint8_t KeyCode;  // what TranslateKey makes of it with those flags
 };
 
 // The key code the keyboard unit gives for a keystroke taken with the given flags.
 std::uint8_t KeyCodeOf(Keystroke key, std::uint8_t flags) {
   ResetMemoryPlatform();
   ResetKeyboardState();
-  PushKey(key.scanCode, key.character, flags);
+  PushKey(key.ScanCode, key.Character, flags);
   return ReadKeyCode();
 }
 
 void ExpectKeys(const std::vector<KeyCase>& cases) {
   for (const KeyCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<KeyEvent> events;
-    EXPECT_EQ(DecodeInput(c.bytes, true, events), c.bytes.size());
+    EXPECT_EQ(DecodeInput(c.Bytes, true, events), c.Bytes.size());
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, KeyEvent::kKey);
-    EXPECT_EQ(events[0].key.scanCode, c.scanCode);
-    EXPECT_EQ(events[0].key.character, c.character);
-    EXPECT_EQ(events[0].shiftFlags, c.shiftFlags);
-    EXPECT_EQ(KeyCodeOf(events[0].key, events[0].shiftFlags), c.keyCode);
-    if (c.bytes.size() <= 2 && c.bytes[0] == '\x1b') continue;  // Esc or Alt: z would join it
+    EXPECT_EQ(events[0].Kind, KeyEvent::kKey);
+    EXPECT_EQ(events[0].Key.ScanCode, c.ScanCode);
+    EXPECT_EQ(events[0].Key.Character, c.Character);
+    EXPECT_EQ(events[0].ShiftFlags, c.ShiftFlags);
+    EXPECT_EQ(KeyCodeOf(events[0].Key, events[0].ShiftFlags), c.KeyCode);
+    if (c.Bytes.size() <= 2 && c.Bytes[0] == '\x1b') continue;  // Esc or Alt: z would join it
     // The sequence is used whole: a key after it comes through on its own.
     events.clear();
-    std::string followed = std::string(c.bytes) + "z";
+    std::string followed = std::string(c.Bytes) + "z";
     EXPECT_EQ(DecodeInput(followed, true, events), followed.size());
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].key.scanCode, 44);
-    EXPECT_EQ(events[1].key.character, 'z');
+    EXPECT_EQ(events[1].Key.ScanCode, 44);
+    EXPECT_EQ(events[1].Key.Character, 'z');
   }
 }
 
@@ -287,10 +287,10 @@ TEST(KeyDecode, KittyKeyboardProtocol) {
 
 TEST(KeyDecode, SequencesWithoutAKeystroke) {
   const struct {
-    const char* name;
-    std::string_view bytes;
-    int kind;                        // -1: nothing at all
-    std::uint32_t terminalType = 0;  // of a kTerminalType answer
+    const char* Name;
+    std::string_view Bytes;
+    int Kind;                        // -1: nothing at all
+    std::uint32_t TerminalType = 0;  // of a kTerminalType answer
   } cases[] = {
       {"left Shift pressed alone", "\x1b[57441;2u", -1},
       {"Caps Lock pressed alone", "\x1b[57358;65u", -1},
@@ -315,27 +315,27 @@ TEST(KeyDecode, SequencesWithoutAKeystroke) {
       {"secondary device attributes without a type", "\x1b[>c", KeyEvent::kTerminalType, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<KeyEvent> events;
-    std::string followed = std::string(c.bytes) + "z";
+    std::string followed = std::string(c.Bytes) + "z";
     EXPECT_EQ(DecodeInput(followed, true, events), followed.size());
-    std::size_t answers = c.kind < 0 ? 0 : 1;
+    std::size_t answers = c.Kind < 0 ? 0 : 1;
     ASSERT_EQ(events.size(), answers + 1);
     if (answers == 1) {
-      EXPECT_EQ(events[0].kind, c.kind);
-      EXPECT_EQ(events[0].terminalType, c.terminalType);
+      EXPECT_EQ(events[0].Kind, c.Kind);
+      EXPECT_EQ(events[0].TerminalType, c.TerminalType);
     }
-    EXPECT_EQ(events.back().kind, KeyEvent::kKey);
-    EXPECT_EQ(events.back().key.character, 'z');
+    EXPECT_EQ(events.back().Kind, KeyEvent::kKey);
+    EXPECT_EQ(events.back().Key.Character, 'z');
   }
 }
 
 // The start of an answer, whole or cut off, is told from the start of a key.
 TEST(KeyDecode, AnswersAreToldFromKeysByTheirStart) {
   const struct {
-    const char* name;
-    std::string_view bytes;
-    bool answer;
+    const char* Name;
+    std::string_view Bytes;
+    bool Answer;
   } cases[] = {
       {"a kitty answer cut after its leader", "\x1b[?", true},
       {"a device attributes answer cut in its parameters", "\x1b[?62;2", true},
@@ -349,18 +349,18 @@ TEST(KeyDecode, AnswersAreToldFromKeysByTheirStart) {
       {"a question mark typed", "?", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(BeginsAnswer(c.bytes), c.answer);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(BeginsAnswer(c.Bytes), c.Answer);
   }
 }
 
 TEST(KeyDecode, IncompleteInputWaitsUnlessItHasEnded) {
   const struct {
-    const char* name;
-    std::string_view bytes;
-    std::size_t usedWhileWaiting;
-    std::size_t keysWhileWaiting;
-    std::size_t keysAtEnd;  // keys from the rest once the input has ended
+    const char* Name;
+    std::string_view Bytes;
+    std::size_t UsedWhileWaiting;
+    std::size_t KeysWhileWaiting;
+    std::size_t KeysAtEnd;  // keys from the rest once the input has ended
   } cases[] = {
       {"lone Esc", "\x1b", 0, 0, 1},
       {"CSI cut off", "\x1b[1;5", 0, 0, 0},
@@ -372,14 +372,14 @@ TEST(KeyDecode, IncompleteInputWaitsUnlessItHasEnded) {
       {"Esc before a cut-off sequence", "\x1b\x1b[1;", 0, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<KeyEvent> events;
-    std::size_t used = DecodeInput(c.bytes, false, events);
-    EXPECT_EQ(used, c.usedWhileWaiting);
-    EXPECT_EQ(events.size(), c.keysWhileWaiting);
+    std::size_t used = DecodeInput(c.Bytes, false, events);
+    EXPECT_EQ(used, c.UsedWhileWaiting);
+    EXPECT_EQ(events.size(), c.KeysWhileWaiting);
     events.clear();
-    EXPECT_EQ(DecodeInput(c.bytes.substr(used), true, events), c.bytes.size() - used);
-    EXPECT_EQ(events.size(), c.keysAtEnd);
+    EXPECT_EQ(DecodeInput(c.Bytes.substr(used), true, events), c.Bytes.size() - used);
+    EXPECT_EQ(events.size(), c.KeysAtEnd);
   }
 }
 
@@ -389,19 +389,19 @@ TEST(KeyDecode, BrokenSequencesAreDroppedNotTyped) {
   std::string_view broken = "\x1b[1;\x01";
   EXPECT_EQ(DecodeInput(broken, true, events), broken.size());
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].key.character, 1);
+  EXPECT_EQ(events[0].Key.Character, 1);
 
   // An endless parameter string is dropped without typing any of it.
   events.clear();
   std::string endless = "\x1b[" + std::string(300, '1') + "~q";
   EXPECT_EQ(DecodeInput(endless, true, events), endless.size());
-  for (const KeyEvent& event : events) EXPECT_NE(event.key.character, '1');
+  for (const KeyEvent& event : events) EXPECT_NE(event.Key.Character, '1');
 
   // Invalid UTF-8 types nothing.
   events.clear();
   EXPECT_EQ(DecodeInput("\xff\xc3(", true, events), 3u);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].key.character, '(');
+  EXPECT_EQ(events[0].Key.Character, '(');
 }
 
 TEST(KeyDecode, SeveralKeysInOneRead) {
@@ -412,7 +412,7 @@ TEST(KeyDecode, SeveralKeysInOneRead) {
   EXPECT_EQ(DecodeInput(burst, false, events), burst.size());
   ASSERT_EQ(events.size(), 5u);
   const std::uint8_t scans[] = {72, 115, 16, 30, 28};
-  for (std::size_t i = 0; i < 5; i++) EXPECT_EQ(events[i].key.scanCode, scans[i]);
+  for (std::size_t i = 0; i < 5; i++) EXPECT_EQ(events[i].Key.ScanCode, scans[i]);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace {
 
 TEST(PlainText, LinesOfInputAreEnterOrEsc) {
   struct Case {
-    const char* name;
-    std::string line;
-    bool leaves;
+    const char* Name;
+    std::string Line;
+    bool Leaves;
   };
   const Case cases[] = {
       {"an empty line", "", false},
@@ -30,12 +30,12 @@ TEST(PlainText, LinesOfInputAreEnterOrEsc) {
       {"blanks only", "  \r", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const KeyPress press = KeyPressOfLine(c.line);
-    const Keystroke expected = c.leaves ? Keystroke{kScanEsc, kCharEsc} : Keystroke{kScanEnter, 13};
-    EXPECT_EQ(press.key.scanCode, expected.scanCode);
-    EXPECT_EQ(press.key.character, expected.character);
-    EXPECT_EQ(press.shiftFlags, 0);
+    SCOPED_TRACE(c.Name);
+    const KeyPress press = KeyPressOfLine(c.Line);
+    const Keystroke expected = c.Leaves ? Keystroke{kScanEsc, kCharEsc} : Keystroke{kScanEnter, 13};
+    EXPECT_EQ(press.Key.ScanCode, expected.ScanCode);
+    EXPECT_EQ(press.Key.Character, expected.Character);
+    EXPECT_EQ(press.ShiftFlags, 0);
   }
 }
 

@@ -20,17 +20,17 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 
 // How one cell looks on the terminal: its glyph and its pen.
 struct Pen {
-  std::int8_t foreground = -1;  // PC colour 0-15; -1 the terminal's default
-  std::int8_t background = -1;
-  bool bold = false;
-  bool underline = false;
-  bool reverse = false;
+  std::int8_t Foreground = -1;  // PC colour 0-15; -1 the terminal's default
+  std::int8_t Background = -1;
+  bool Bold = false;
+  bool Underline = false;
+  bool Reverse = false;
   bool operator==(const Pen&) const = default;
 };
 
 struct CellLook {
-  char32_t glyph = U' ';
-  Pen pen;
+  char32_t Glyph = U' ';
+  terminal::Pen Pen;
   bool operator==(const CellLook&) const = default;
 };
 
@@ -41,10 +41,10 @@ Pen MonochromePen(std::uint8_t attribute, bool& hidden) {
   std::uint8_t colours = attribute & 0x77;
   hidden = colours == 0x00;
   if (colours == 0x70) {
-    pen.reverse = true;
+    pen.Reverse = true;
   } else if (!hidden) {
-    pen.underline = (attribute & 0x07) == 0x01;
-    pen.bold = (attribute & 0x08) != 0;
+    pen.Underline = (attribute & 0x07) == 0x01;
+    pen.Bold = (attribute & 0x08) != 0;
   }
   return pen;
 }
@@ -54,20 +54,20 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool blinkVisibl
   CellLook look;
   bool hidden = false;
   if (tier == ColourTier::kMonochrome) {
-    look.pen = MonochromePen(attribute, hidden);
+    look.Pen = MonochromePen(attribute, hidden);
   } else {
-    look.pen.foreground = static_cast<std::int8_t>(attribute & 0x0F);
-    look.pen.background = static_cast<std::int8_t>((attribute >> 4) & 0x07);
+    look.Pen.Foreground = static_cast<std::int8_t>(attribute & 0x0F);
+    look.Pen.Background = static_cast<std::int8_t>((attribute >> 4) & 0x07);
   }
   bool blinkedOff = (attribute & kBlinkBit) != 0 && !blinkVisible;
-  look.glyph = hidden || blinkedOff ? U' ' : GlyphOf(character);
+  look.Glyph = hidden || blinkedOff ? U' ' : GlyphOf(character);
   return look;
 }
 
 // The pen of the area around the display.
 Pen BorderPen(std::uint8_t border, ColourTier tier) {
   Pen pen;
-  if (tier != ColourTier::kMonochrome) pen.background = static_cast<std::int8_t>(border & 0x0F);
+  if (tier != ColourTier::kMonochrome) pen.Background = static_cast<std::int8_t>(border & 0x0F);
   return pen;
 }
 
@@ -88,7 +88,7 @@ void AppendNumber(std::string& out, unsigned value) {
 }
 
 void AppendColour(std::string& out, int colour, bool background, const TerminalLook& look) {
-  switch (look.tier) {
+  switch (look.Tier) {
     case ColourTier::kTrueColour: {
       std::uint32_t rgb = kVgaPalette[static_cast<std::size_t>(colour)];
       out += background ? "48;2;" : "38;2;";
@@ -111,7 +111,7 @@ void AppendColour(std::string& out, int colour, bool background, const TerminalL
         AppendNumber(out, 40 + ansi);
       } else {
         // Without bright backgrounds the nearest is the dark form of the colour.
-        AppendNumber(out, look.brightBackgrounds ? 100 + ansi - 8 : 40 + ansi - 8);
+        AppendNumber(out, look.BrightBackgrounds ? 100 + ansi - 8 : 40 + ansi - 8);
       }
       break;
     }
@@ -123,75 +123,75 @@ void AppendColour(std::string& out, int colour, bool background, const TerminalL
 // The state of the terminal while an update is built: where its cursor is and which pen it
 // draws with.
 struct Writer {
-  const TerminalLook& look;
-  std::string& out;
-  bool penKnown = false;  // false until the first SGR of this update
-  Pen pen;
-  bool placeKnown = false;  // false while the terminal's cursor place is not certain
-  int column = 0;           // terminal cursor place, 0-based, when placeKnown
-  int row = 0;
+  const TerminalLook& Look;
+  std::string& Out;
+  bool PenKnown = false;  // false until the first SGR of this update
+  terminal::Pen Pen;
+  bool PlaceKnown = false;  // false while the terminal's cursor place is not certain
+  int Column = 0;           // terminal cursor place, 0-based, when PlaceKnown
+  int Row = 0;
 
   void MoveTo(int toColumn, int toRow) {
-    if (placeKnown && toColumn == column && toRow == row) return;
-    out += "\x1b[";
-    AppendNumber(out, static_cast<unsigned>(toRow + 1));
-    out += ';';
-    AppendNumber(out, static_cast<unsigned>(toColumn + 1));
-    out += 'H';
-    placeKnown = true;
-    column = toColumn;
-    row = toRow;
+    if (PlaceKnown && toColumn == Column && toRow == Row) return;
+    Out += "\x1b[";
+    AppendNumber(Out, static_cast<unsigned>(toRow + 1));
+    Out += ';';
+    AppendNumber(Out, static_cast<unsigned>(toColumn + 1));
+    Out += 'H';
+    PlaceKnown = true;
+    Column = toColumn;
+    Row = toRow;
   }
 
-  void UsePen(const Pen& wanted) {
-    if (penKnown && wanted == pen) return;
-    out += "\x1b[";
-    std::size_t start = out.size();
+  void UsePen(const terminal::Pen& wanted) {
+    if (PenKnown && wanted == Pen) return;
+    Out += "\x1b[";
+    std::size_t start = Out.size();
     auto separate = [&] {
-      if (out.size() > start) out += ';';
+      if (Out.size() > start) Out += ';';
     };
-    bool monochromeChange = !penKnown || wanted.bold != pen.bold ||
-                            wanted.underline != pen.underline || wanted.reverse != pen.reverse;
+    bool monochromeChange = !PenKnown || wanted.Bold != Pen.Bold ||
+                            wanted.Underline != Pen.Underline || wanted.Reverse != Pen.Reverse;
     if (monochromeChange) {
       // Attributes are switched off only by a reset, which also resets both colours.
-      out += '0';
-      if (wanted.bold) out += ";1";
-      if (wanted.underline) out += ";4";
-      if (wanted.reverse) out += ";7";
+      Out += '0';
+      if (wanted.Bold) Out += ";1";
+      if (wanted.Underline) Out += ";4";
+      if (wanted.Reverse) Out += ";7";
     }
     // After a reset the colours are the defaults already.
-    const std::int8_t foreground = monochromeChange ? -1 : pen.foreground;
-    const std::int8_t background = monochromeChange ? -1 : pen.background;
-    if (wanted.foreground != foreground) {
+    const std::int8_t foreground = monochromeChange ? -1 : Pen.Foreground;
+    const std::int8_t background = monochromeChange ? -1 : Pen.Background;
+    if (wanted.Foreground != foreground) {
       separate();
-      if (wanted.foreground < 0)
-        out += "39";
+      if (wanted.Foreground < 0)
+        Out += "39";
       else
-        AppendColour(out, wanted.foreground, false, look);
+        AppendColour(Out, wanted.Foreground, false, Look);
     }
-    if (wanted.background != background) {
+    if (wanted.Background != background) {
       separate();
-      if (wanted.background < 0)
-        out += "49";
+      if (wanted.Background < 0)
+        Out += "49";
       else
-        AppendColour(out, wanted.background, true, look);
+        AppendColour(Out, wanted.Background, true, Look);
     }
-    out += 'm';
-    pen = wanted;
-    penKnown = true;
+    Out += 'm';
+    Pen = wanted;
+    PenKnown = true;
   }
 
   void Put(const CellLook& cell) {
-    UsePen(cell.pen);
-    AppendUtf8(out, cell.glyph);
-    column++;
-    if (MayBeWide(cell.glyph)) placeKnown = false;
+    UsePen(cell.Pen);
+    AppendUtf8(Out, cell.Glyph);
+    Column++;
+    if (MayBeWide(cell.Glyph)) PlaceKnown = false;
   }
 
-  void Blanks(int count, const Pen& blankPen) {
+  void Blanks(int count, const terminal::Pen& blankPen) {
     UsePen(blankPen);
-    out.append(static_cast<std::size_t>(count), ' ');
-    column += count;
+    Out.append(static_cast<std::size_t>(count), ' ');
+    Column += count;
   }
 };
 
@@ -201,38 +201,38 @@ namespace {
 
 // Where the 80x25 display stands on the terminal: centred.
 struct Placement {
-  int left;
-  int top;
+  int Left;
+  int Top;
 };
 
 Placement PlacementOf(const TerminalLook& look) {
-  return {(look.columns - kScreenCols) / 2, (look.rows - kScreenRows) / 2};
+  return {(look.Columns - kScreenCols) / 2, (look.Rows - kScreenRows) / 2};
 }
 
 CellLook CellLookOf(const Frame& frame, int index, ColourTier tier) {
   const std::size_t at = static_cast<std::size_t>(index) * 2;
-  return LookOf(frame.cells[at], frame.cells[at + 1], frame.blinkVisible, tier);
+  return LookOf(frame.Cells[at], frame.Cells[at + 1], frame.BlinkVisible, tier);
 }
 
 // Every row of the terminal: the border colour around the display, the display's cells.
 void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
-  const TerminalLook& look = writer.look;
-  const Pen borderPen = BorderPen(next.border, look.tier);
-  for (int row = 0; row < look.rows; row++) {
+  const TerminalLook& look = writer.Look;
+  const Pen borderPen = BorderPen(next.Border, look.Tier);
+  for (int row = 0; row < look.Rows; row++) {
     writer.MoveTo(0, row);
-    int displayRow = row - at.top;
+    int displayRow = row - at.Top;
     if (displayRow < 0 || displayRow >= kScreenRows) {
-      writer.Blanks(look.columns, borderPen);
+      writer.Blanks(look.Columns, borderPen);
       continue;
     }
-    if (at.left > 0) writer.Blanks(at.left, borderPen);
+    if (at.Left > 0) writer.Blanks(at.Left, borderPen);
     for (int col = 0; col < kScreenCols; col++) {
-      if (!writer.placeKnown) writer.MoveTo(at.left + col, row);
-      writer.Put(CellLookOf(next, displayRow * kScreenCols + col, look.tier));
+      if (!writer.PlaceKnown) writer.MoveTo(at.Left + col, row);
+      writer.Put(CellLookOf(next, displayRow * kScreenCols + col, look.Tier));
     }
-    int right = look.columns - at.left - kScreenCols;
+    int right = look.Columns - at.Left - kScreenCols;
     if (right > 0) {
-      writer.MoveTo(at.left + kScreenCols, row);
+      writer.MoveTo(at.Left + kScreenCols, row);
       writer.Blanks(right, borderPen);
     }
   }
@@ -240,26 +240,26 @@ void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
 
 // The cells whose look differs from the previous frame's (bytes first: most cells are equal).
 void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous, Placement at) {
-  const ColourTier tier = writer.look.tier;
+  const ColourTier tier = writer.Look.Tier;
   for (int row = 0; row < kScreenRows; row++) {
     for (int col = 0; col < kScreenCols; col++) {
       int index = row * kScreenCols + col;
       const std::size_t cell = static_cast<std::size_t>(index) * 2;
-      const bool sameBytes = next.cells[cell] == previous.cells[cell] &&
-                             next.cells[cell + 1] == previous.cells[cell + 1];
+      const bool sameBytes = next.Cells[cell] == previous.Cells[cell] &&
+                             next.Cells[cell + 1] == previous.Cells[cell + 1];
       const bool blinkChanged =
-          (next.cells[cell + 1] & kBlinkBit) && next.blinkVisible != previous.blinkVisible;
+          (next.Cells[cell + 1] & kBlinkBit) && next.BlinkVisible != previous.BlinkVisible;
       if (sameBytes && !blinkChanged) continue;
       CellLook wanted = CellLookOf(next, index, tier);
       if (wanted == CellLookOf(previous, index, tier)) continue;
-      writer.MoveTo(at.left + col, at.top + row);
+      writer.MoveTo(at.Left + col, at.Top + row);
       writer.Put(wanted);
     }
   }
 }
 
 bool CursorShown(const Frame& frame) {
-  return frame.cursorVisible && frame.cursorColumn < kScreenCols && frame.cursorRow < kScreenRows;
+  return frame.CursorVisible && frame.CursorColumn < kScreenCols && frame.CursorRow < kScreenRows;
 }
 
 // The cursor's shape, place and visibility where they changed (previous nullptr: all of them).
@@ -268,24 +268,24 @@ bool UpdateCursor(Writer& writer, const Frame& next, const Frame* previous, Plac
                   bool cellsSent) {
   const bool show = CursorShown(next);
   const bool visibilityChanged = previous == nullptr || show != CursorShown(*previous);
-  const bool shapeChanged = previous == nullptr || previous->cursorBlock != next.cursorBlock;
-  const bool placeChanged = previous == nullptr || next.cursorColumn != previous->cursorColumn ||
-                            next.cursorRow != previous->cursorRow;
+  const bool shapeChanged = previous == nullptr || previous->CursorBlock != next.CursorBlock;
+  const bool placeChanged = previous == nullptr || next.CursorColumn != previous->CursorColumn ||
+                            next.CursorRow != previous->CursorRow;
   if (!cellsSent && !visibilityChanged && !(show && (shapeChanged || placeChanged))) return false;
   if (show) {
-    if (shapeChanged) writer.out += next.cursorBlock ? "\x1b[1 q" : "\x1b[3 q";
+    if (shapeChanged) writer.Out += next.CursorBlock ? "\x1b[1 q" : "\x1b[3 q";
     // Past the last column the terminal's cursor stays in that column.
-    writer.placeKnown = writer.placeKnown && writer.column < writer.look.columns;
-    writer.MoveTo(at.left + next.cursorColumn, at.top + next.cursorRow);
+    writer.PlaceKnown = writer.PlaceKnown && writer.Column < writer.Look.Columns;
+    writer.MoveTo(at.Left + next.CursorColumn, at.Top + next.CursorRow);
   }
-  if (visibilityChanged) writer.out += show ? "\x1b[?25h" : "\x1b[?25l";
+  if (visibilityChanged) writer.Out += show ? "\x1b[?25h" : "\x1b[?25l";
   return true;
 }
 
 }  // namespace
 
 std::string BuildUpdate(const Frame& next, const Frame* previous, const TerminalLook& look) {
-  if (previous != nullptr && previous->border != next.border) previous = nullptr;
+  if (previous != nullptr && previous->Border != next.Border) previous = nullptr;
   std::string out(kSyncBegin);
   Writer writer{look, out, false, Pen{}, false, 0, 0};
   const Placement at = PlacementOf(look);
@@ -301,7 +301,7 @@ std::string BuildUpdate(const Frame& next, const Frame* previous, const Terminal
 }
 
 std::string BuildSizeNotice(const TerminalLook& look) {
-  std::string size = std::to_string(look.columns) + " x " + std::to_string(look.rows);
+  std::string size = std::to_string(look.Columns) + " x " + std::to_string(look.Rows);
   const std::string lines[] = {
       "This program needs a terminal of 80 x 25.",
       "This one is " + size + ".",
@@ -310,10 +310,10 @@ std::string BuildSizeNotice(const TerminalLook& look) {
   std::string out(kSyncBegin);
   out += "\x1b[0m\x1b[?25l\x1b[2J";
   const int count = 3;
-  int top = std::max(0, (look.rows - count) / 2);
-  for (int i = 0; i < count && top + i < look.rows; i++) {
-    std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(0, look.columns)));
-    int left = (look.columns - static_cast<int>(text.size())) / 2;
+  int top = std::max(0, (look.Rows - count) / 2);
+  for (int i = 0; i < count && top + i < look.Rows; i++) {
+    std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(0, look.Columns)));
+    int left = (look.Columns - static_cast<int>(text.size())) / 2;
     out += "\x1b[";
     AppendNumber(out, static_cast<unsigned>(top + i + 1));
     out += ';';

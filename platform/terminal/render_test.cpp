@@ -15,28 +15,28 @@ constexpr std::string_view kEnd = "\x1b[?2026l";
 Frame BlankFrame() {
   Frame frame;
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    frame.cells[i] = ' ';
-    frame.cells[i + 1] = 0x07;
+    frame.Cells[i] = ' ';
+    frame.Cells[i + 1] = 0x07;
   }
   return frame;
 }
 
 void SetCell(Frame& frame, int column, int row, std::uint8_t character, std::uint8_t attribute) {
   std::size_t at = static_cast<std::size_t>(row * kScreenCols + column) * 2;
-  frame.cells[at] = character;
-  frame.cells[at + 1] = attribute;
+  frame.Cells[at] = character;
+  frame.Cells[at + 1] = attribute;
 }
 
 TerminalLook LookOf(ColourTier tier) {
   TerminalLook look;
-  look.tier = tier;
+  look.Tier = tier;
   return look;
 }
 
 TEST(Glyphs, CodePage437) {
   const struct {
-    std::uint8_t c;
-    char32_t glyph;
+    std::uint8_t C;
+    char32_t Glyph;
   } cases[] = {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x1F, U'\u25BC'}, {0x41, U'A'},
       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0xB0, U'\u2591'}, {0xB1, U'\u2592'}, {0xC9, U'\u2554'},
@@ -44,8 +44,8 @@ TEST(Glyphs, CodePage437) {
       {0xFE, U'\u25A0'}, {0xFF, U' '},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.c));
-    EXPECT_EQ(GlyphOf(c.c), c.glyph);
+    SCOPED_TRACE(static_cast<int>(c.C));
+    EXPECT_EQ(GlyphOf(c.C), c.Glyph);
   }
   // Every character from 128 to 254 has a glyph of its own that reads back as itself.
   for (int c = 0x80; c < 0xFF; c++) {
@@ -62,10 +62,10 @@ TEST(Update, NothingChangedSendsNothing) {
 
 TEST(Update, OneCellInEachTier) {
   const struct {
-    const char* name;
-    ColourTier tier;
-    std::uint8_t attribute;
-    std::string_view pen;
+    const char* Name;
+    ColourTier Tier;
+    std::uint8_t Attribute;
+    std::string_view Pen;
   } cases[] = {
       {"24-bit yellow on blue", ColourTier::kTrueColour, 0x1E, "0;38;2;255;255;85;48;2;0;0;170"},
       {"256 yellow on blue", ColourTier::k256, 0x1E, "0;38;5;227;48;5;19"},
@@ -80,13 +80,13 @@ TEST(Update, OneCellInEachTier) {
       {"mono colour text reads as bright", ColourTier::kMonochrome, 0x1E, "0;1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Frame before = BlankFrame();
     Frame after = before;
-    SetCell(after, 4, 2, 'A', c.attribute);
+    SetCell(after, 4, 2, 'A', c.Attribute);
     std::string expected =
-        std::string(kBegin) + "\x1b[3;5H\x1b[" + std::string(c.pen) + "mA" + std::string(kEnd);
-    EXPECT_EQ(BuildUpdate(after, &before, LookOf(c.tier)), expected);
+        std::string(kBegin) + "\x1b[3;5H\x1b[" + std::string(c.Pen) + "mA" + std::string(kEnd);
+    EXPECT_EQ(BuildUpdate(after, &before, LookOf(c.Tier)), expected);
   }
 }
 
@@ -106,7 +106,7 @@ TEST(Update, BlinkingCellsChangeWithThePhase) {
   SetCell(on, 10, 0, 'B', 0x8E);  // blinking yellow on black
   SetCell(on, 11, 0, 'C', 0x0E);  // the same colours, not blinking
   Frame off = on;
-  off.blinkVisible = false;
+  off.BlinkVisible = false;
   std::string update = BuildUpdate(off, &on, LookOf(ColourTier::kTrueColour));
   EXPECT_EQ(update, std::string(kBegin) + "\x1b[1;11H\x1b[0;38;2;255;255;85;48;2;0;0;0m " +
                         std::string(kEnd));
@@ -137,37 +137,37 @@ TEST(Update, GlyphsThatMayBeWidePlaceTheNextCell) {
 
 TEST(Update, CursorShowsAndMovesCentred) {
   TerminalLook look = LookOf(ColourTier::kTrueColour);
-  look.columns = 100;
-  look.rows = 31;
+  look.Columns = 100;
+  look.Rows = 31;
   Frame before = BlankFrame();
   Frame after = before;
-  after.cursorVisible = true;
-  after.cursorColumn = 9;
-  after.cursorRow = 4;
+  after.CursorVisible = true;
+  after.CursorColumn = 9;
+  after.CursorRow = 4;
   // The display starts at column 11, row 4 of a 100x31 terminal.
   EXPECT_EQ(BuildUpdate(after, &before, look),
             std::string(kBegin) + "\x1b[8;20H\x1b[?25h" + std::string(kEnd));
   Frame moved = after;
-  moved.cursorColumn = 10;
+  moved.CursorColumn = 10;
   EXPECT_EQ(BuildUpdate(moved, &after, look),
             std::string(kBegin) + "\x1b[8;21H" + std::string(kEnd));
   Frame hidden = moved;
-  hidden.cursorVisible = false;
+  hidden.CursorVisible = false;
   EXPECT_EQ(BuildUpdate(hidden, &moved, look),
             std::string(kBegin) + "\x1b[?25l" + std::string(kEnd));
   Frame offScreen = moved;
-  offScreen.cursorRow = 255;
+  offScreen.CursorRow = 255;
   EXPECT_EQ(BuildUpdate(offScreen, &moved, look),
             std::string(kBegin) + "\x1b[?25l" + std::string(kEnd));
 }
 
 TEST(Update, FullDrawFillsTheBorderAround) {
   TerminalLook look = LookOf(ColourTier::k16);
-  look.columns = 82;
-  look.rows = 27;
-  look.brightBackgrounds = false;
+  look.Columns = 82;
+  look.Rows = 27;
+  look.BrightBackgrounds = false;
   Frame frame = BlankFrame();
-  frame.border = 9;  // light blue: without bright backgrounds, blue
+  frame.Border = 9;  // light blue: without bright backgrounds, blue
   std::string update = BuildUpdate(frame, nullptr, look);
   // The first row is border only; display rows have one border cell on each side.
   std::string firstRow = std::string(kBegin) + "\x1b[1;1H\x1b[0;44m" + std::string(82, ' ');
@@ -176,7 +176,7 @@ TEST(Update, FullDrawFillsTheBorderAround) {
             std::string::npos);
   // A new border colour draws everything again.
   Frame red = frame;
-  red.border = 4;
+  red.Border = 4;
   EXPECT_NE(BuildUpdate(red, &frame, look).find("\x1b[1;1H\x1b[0;41m"), std::string::npos);
 }
 

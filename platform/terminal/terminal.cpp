@@ -97,8 +97,8 @@ constexpr char kStartQueries[] = "\x1b[?u\x1b[>c\x1b[c";
 // query. The innermost multiplexer answers it itself, so its word beats the environment's,
 // which an inner one inherits from an outer one (GNU screen started in tmux has TMUX set).
 struct MultiplexerRow {
-  std::uint32_t terminalType;
-  bool alternateScreen;
+  std::uint32_t TerminalType;
+  bool AlternateScreen;
 };
 
 constexpr MultiplexerRow kMultiplexers[] = {
@@ -284,26 +284,26 @@ void LearnTerminal(const std::string& term) {
   const bool gnuScreen = !GetEnvironment("STY").empty() && GetEnvironment("TMUX").empty();
   ClearsAtEnd = !alternateScreen || LinuxConsole || gnuScreen;
   MonochromeTerminal = !GetEnvironment("NO_COLOR").empty() || colours < 8;
-  Look.tier = MonochromeTerminal ? ColourTier::kMonochrome
+  Look.Tier = MonochromeTerminal ? ColourTier::kMonochrome
               : direct           ? ColourTier::kTrueColour
               : colours >= 256   ? ColourTier::k256
                                  : ColourTier::k16;
-  Look.brightBackgrounds = !LinuxConsole;
+  Look.BrightBackgrounds = !LinuxConsole;
 }
 
 void MeasureTerminal() {
   struct winsize size {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    Look.columns = size.ws_col;
-    Look.rows = size.ws_row;
+    Look.Columns = size.ws_col;
+    Look.Rows = size.ws_row;
   } else {
-    Look.columns = kScreenCols;
-    Look.rows = kScreenRows;
+    Look.Columns = kScreenCols;
+    Look.Rows = kScreenRows;
   }
 }
 
 bool TooSmall() {
-  return Look.columns < kScreenCols || Look.rows < kScreenRows;
+  return Look.Columns < kScreenCols || Look.Rows < kScreenRows;
 }
 
 /* === Time === */
@@ -334,19 +334,19 @@ bool AnyCellBlinks() {
 // What the machine shows: page 0's cells and cursor, the cursor's shape, the border.
 Frame CurrentFrame() {
   Frame frame;
-  std::memcpy(frame.cells.data(), Machine.Cells, kScreenBytes);
-  frame.blinkVisible = BlinkVisible();
-  frame.cursorVisible = CursorShapeShown();
-  frame.cursorColumn = Machine.CursorColumns[0];
-  frame.cursorRow = Machine.CursorRows[0];
-  frame.cursorBlock = CursorShapeTall();
-  frame.border = Machine.Border & 0x0F;
+  std::memcpy(frame.Cells.data(), Machine.Cells, kScreenBytes);
+  frame.BlinkVisible = BlinkVisible();
+  frame.CursorVisible = CursorShapeShown();
+  frame.CursorColumn = Machine.CursorColumns[0];
+  frame.CursorRow = Machine.CursorRows[0];
+  frame.CursorBlock = CursorShapeTall();
+  frame.Border = Machine.Border & 0x0F;
   return frame;
 }
 
 TerminalLook CurrentLook() {
   TerminalLook look = Look;
-  if (Machine.VideoMode == kMonochromeMode) look.tier = ColourTier::kMonochrome;
+  if (Machine.VideoMode == kMonochromeMode) look.Tier = ColourTier::kMonochrome;
   return look;
 }
 
@@ -405,9 +405,9 @@ bool AwaitInput(int timeoutMs) {
 // and under the kitty protocol alike; they stop and end it as they would any other program.
 // Returns the signal a key stands for, 0 for none.
 int JobControlSignal(const Keystroke& key) {
-  if (!(SavedModes.c_lflag & ISIG) || key.character == 0) return 0;  // 0: the key is disabled
-  if (key.character == SavedModes.c_cc[VSUSP]) return SIGTSTP;
-  if (key.character == SavedModes.c_cc[VQUIT]) return SIGQUIT;
+  if (!(SavedModes.c_lflag & ISIG) || key.Character == 0) return 0;  // 0: the key is disabled
+  if (key.Character == SavedModes.c_cc[VSUSP]) return SIGTSTP;
+  if (key.Character == SavedModes.c_cc[VQUIT]) return SIGQUIT;
   return 0;
 }
 
@@ -422,11 +422,11 @@ void TakeKittyKeyboard() {
 // last: whatever answers come after it are no longer taken (and never keys).
 void TakeAnswer(const KeyEvent& answer) {
   if (!AnswersPending) return;
-  if (answer.kind == KeyEvent::kKittyFlags) TakeKittyKeyboard();
-  if (answer.kind == KeyEvent::kDeviceAttributes) AnswersPending = false;
-  if (answer.kind != KeyEvent::kTerminalType) return;
+  if (answer.Kind == KeyEvent::kKittyFlags) TakeKittyKeyboard();
+  if (answer.Kind == KeyEvent::kDeviceAttributes) AnswersPending = false;
+  if (answer.Kind != KeyEvent::kTerminalType) return;
   for (const MultiplexerRow& row : kMultiplexers) {
-    if (row.terminalType == answer.terminalType) ClearsAtEnd = !row.alternateScreen;
+    if (row.TerminalType == answer.TerminalType) ClearsAtEnd = !row.AlternateScreen;
   }
 }
 
@@ -446,11 +446,11 @@ void DecodePending() {
     if (atEnd) break;
   }
   for (const KeyEvent& event : events) {
-    if (event.kind != KeyEvent::kKey) {
+    if (event.Kind != KeyEvent::kKey) {
       TakeAnswer(event);
-    } else if (event.key.character == kCharCtrlC) {
+    } else if (event.Key.Character == kCharCtrlC) {
       EndProgram(kInterruptExit);  // Ctrl-C
-    } else if (int signal = JobControlSignal(event.key)) {
+    } else if (int signal = JobControlSignal(event.Key)) {
       kill(0, signal);  // to the program's process group, as the terminal's driver sends it
     } else {
       Keys.push_back(event);
@@ -481,7 +481,7 @@ void WaitWhileTooSmall() {
     while (Keys.size() > before) {
       KeyEvent key = Keys.back();
       Keys.pop_back();
-      if (key.key.character == kCharEsc) EndProgram(0);
+      if (key.Key.Character == kCharEsc) EndProgram(0);
     }
     Present();
   }
@@ -646,7 +646,7 @@ KeyPress ReadKeyPress() {
   WaitUntil(-1, true);
   KeyEvent event = Keys.front();
   Keys.pop_front();
-  return {event.key, event.shiftFlags};
+  return {event.Key, event.ShiftFlags};
 }
 
 bool ReadHeldShiftFlags(std::uint8_t& flags) {

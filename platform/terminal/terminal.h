@@ -22,20 +22,20 @@ namespace platform::terminal {
 enum class ColourTier : std::uint8_t { kTrueColour, k256, k16, kMonochrome };
 
 struct TerminalLook {
-  ColourTier tier = ColourTier::kTrueColour;
-  bool brightBackgrounds = true;  // SGR 100-107 give bright backgrounds (not on the Linux console)
-  int columns = 80;               // terminal size in cells
-  int rows = 25;
+  ColourTier Tier = ColourTier::kTrueColour;
+  bool BrightBackgrounds = true;  // SGR 100-107 give bright backgrounds (not on the Linux console)
+  int Columns = 80;               // terminal size in cells
+  int Rows = 25;
 };
 
 struct Frame {
-  std::array<std::uint8_t, kScreenBytes> cells{};  // character, attribute, row-major
-  bool blinkVisible = true;  // the half-period in which blinking cells show their glyph
-  bool cursorVisible = false;
-  std::uint8_t cursorColumn = 0;  // 0-based; off the 80x25 display hides the cursor
-  std::uint8_t cursorRow = 0;
-  bool cursorBlock = false;  // a tall cursor shape; the standard shapes are an underline
-  std::uint8_t border = 0;   // colour of the area around the display, 0-15
+  std::array<std::uint8_t, kScreenBytes> Cells{};  // character, attribute, row-major
+  bool BlinkVisible = true;  // the half-period in which blinking cells show their glyph
+  bool CursorVisible = false;
+  std::uint8_t CursorColumn = 0;  // 0-based; off the 80x25 display hides the cursor
+  std::uint8_t CursorRow = 0;
+  bool CursorBlock = false;  // a tall cursor shape; the standard shapes are an underline
+  std::uint8_t Border = 0;   // colour of the area around the display, 0-15
 };
 
 // The whole update that brings a terminal showing `previous` (nullptr: unknown contents, so
@@ -51,16 +51,16 @@ std::string BuildSizeNotice(const TerminalLook& look);
 
 struct KeyEvent {
   enum Kind : std::uint8_t {
-    kKey,               // a keystroke: key and shiftFlags are set
+    kKey,               // a keystroke: Key and ShiftFlags are set
     kKittyFlags,        // the terminal answered the kitty keyboard protocol query
     kTerminalType,      // the terminal answered the secondary device attributes query
     kDeviceAttributes,  // the terminal answered the device attributes query
   };
-  Kind kind = kKey;
-  Keystroke key{};
-  std::uint8_t shiftFlags = 0;     // the shift-flags byte the key was pressed with
-  bool locksKnown = false;         // the Caps Lock and Num Lock bits are the terminal's word
-  std::uint32_t terminalType = 0;  // kTerminalType: the answer's first number, its type
+  Kind Kind = kKey;
+  Keystroke Key{};
+  std::uint8_t ShiftFlags = 0;     // the shift-flags byte the key was pressed with
+  bool LocksKnown = false;         // the Caps Lock and Num Lock bits are the terminal's word
+  std::uint32_t TerminalType = 0;  // kTerminalType: the answer's first number, its type
 };
 
 // Decodes keystrokes from the front of the input and returns how many bytes were used. A

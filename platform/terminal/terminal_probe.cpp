@@ -121,12 +121,12 @@ int main(int argc, char** argv) {
     platform::Keystroke key = platform::ReadKeystroke();
     std::uint8_t flags = platform::ReadShiftFlags();
     if (Log != nullptr) {
-      std::fprintf(Log, "%d %d %d\n", key.scanCode, key.character, flags);
+      std::fprintf(Log, "%d %d %d\n", key.ScanCode, key.Character, flags);
       std::fflush(Log);
     }
     char shown[40];
-    std::snprintf(shown, sizeof shown, "key %3d %3d %3d", key.scanCode, key.character, flags);
+    std::snprintf(shown, sizeof shown, "key %3d %3d %3d", key.ScanCode, key.Character, flags);
     PutText(0, 24, shown, 0x0F);
-    if (key.character == 'q') platform::EndProgram(0);
+    if (key.Character == 'q') platform::EndProgram(0);
   }
 }

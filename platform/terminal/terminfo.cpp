@@ -36,9 +36,9 @@ namespace {
 
 // Terminal names and what they tell without a terminfo library.
 struct NameRow {
-  std::string_view ending;  // the end of the name
-  int colours;
-  bool alternateScreen;
+  std::string_view Ending;  // the end of the name
+  int Colours;
+  bool AlternateScreen;
 };
 
 constexpr NameRow kNames[] = {
@@ -52,11 +52,11 @@ constexpr NameRow kNames[] = {
 bool ReadTerminfo(const char* term, int& colours, bool& direct, bool& alternateScreen) {
   std::string_view name(term);
   for (const NameRow& row : kNames) {
-    if (name.size() >= row.ending.size() &&
-        name.substr(name.size() - row.ending.size()) == row.ending) {
-      colours = row.colours;
-      direct = row.ending == "-direct";
-      alternateScreen = row.alternateScreen;
+    if (name.size() >= row.Ending.size() &&
+        name.substr(name.size() - row.Ending.size()) == row.Ending) {
+      colours = row.Colours;
+      direct = row.Ending == "-direct";
+      alternateScreen = row.AlternateScreen;
       return true;
     }
   }

@@ -69,20 +69,20 @@ class TmuxSession : public ::testing::Test {
     // The tmux servers on sockets in a folder of this test's own, which no other test can reach.
     std::string pattern = ::testing::TempDir() + "terminal-smoke-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    log = dir + "/probe.log";
+    Dir = pattern;
+    Log = Dir + "/probe.log";
   }
   void TearDown() override {
-    if (dir.empty()) return;
-    RunCommand(Tmux("kill-server", kInner) + " 2>/dev/null");
+    if (Dir.empty()) return;
+    RunCommand(Tmux("kill-server", KInner) + " 2>/dev/null");
     EndScreenSessions();
     RunCommand(Tmux("kill-server") + " 2>/dev/null");
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(Dir);
   }
   // The tmux server started here, or (kInner) the one started inside another multiplexer.
-  static constexpr bool kInner = true;
+  static constexpr bool KInner = true;
   std::string Tmux(const std::string& arguments, bool inner = false) const {
-    return "tmux -S '" + dir + (inner ? "/tmux-inner.socket" : "/tmux.socket") + "' -f /dev/null " +
+    return "tmux -S '" + Dir + (inner ? "/tmux-inner.socket" : "/tmux.socket") + "' -f /dev/null " +
            arguments;
   }
   std::string Capture(bool escapes = false, bool inner = false) const {
@@ -93,14 +93,14 @@ class TmuxSession : public ::testing::Test {
     return RunCommand(Tmux("display -p '" + format + "'"));
   }
   std::vector<std::string> LogLines() const {
-    std::ifstream in(log);
+    std::ifstream in(Log);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
   // Writes a shell script into the scratch folder; returns its path.
   std::string Script(const std::string& name, const std::string& text) const {
-    const std::string path = dir + "/" + name;
+    const std::string path = Dir + "/" + name;
     std::ofstream(path) << text;
     return path;
   }
@@ -108,24 +108,24 @@ class TmuxSession : public ::testing::Test {
   // The lines of a script that starts GNU screen running `script`, with a session folder of its
   // own and no settings but its start-up message off.
   std::string GnuScreen(const std::string& script) const {
-    std::filesystem::create_directory(dir + "/screens");
-    std::filesystem::permissions(dir + "/screens", std::filesystem::perms::owner_all);
-    std::ofstream(dir + "/screenrc") << "startup_message off\n";
-    return "export SCREENDIR='" + dir + "/screens' SYSSCREENRC=/dev/null\nexec screen -c '" + dir +
+    std::filesystem::create_directory(Dir + "/screens");
+    std::filesystem::permissions(Dir + "/screens", std::filesystem::perms::owner_all);
+    std::ofstream(Dir + "/screenrc") << "startup_message off\n";
+    return "export SCREENDIR='" + Dir + "/screens' SYSSCREENRC=/dev/null\nexec screen -c '" + Dir +
            "/screenrc' sh '" + script + "'\n";
   }
 
   // The probe between a line of the user's and the text that follows it, with its pane kept.
   std::string ProbeBetweenLines() const {
     return Script("probe.sh", "echo user screen\n'" + std::string(TERMINAL_PROBE) + "' chars '" +
-                                  log + "'\nprintf 'after the probe'\nexec sleep 600\n");
+                                  Log + "'\nprintf 'after the probe'\nexec sleep 600\n");
   }
 
   // A GNU screen session runs on in a server process of its own when its terminal goes; its
   // socket in the session folder is named by that process's id.
   void EndScreenSessions() const {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir + "/screens", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(Dir + "/screens", error)) {
       const pid_t pid = std::atoi(entry.path().filename().c_str());
       if (pid <= 0) continue;
       kill(pid, SIGTERM);
@@ -133,13 +133,13 @@ class TmuxSession : public ::testing::Test {
     }
   }
 
-  std::string dir;  // scratch files of this test: the tmux servers' sockets, the probe's log
-  std::string log;
+  std::string Dir;  // scratch files of this test: the tmux servers' sockets, the probe's log
+  std::string Log;
 };
 
 TEST_F(TmuxSession, PagesKeysResizeAndTheWayOut) {
   RunCommand(Tmux("new-session -d -x 80 -y 25 -e COLORTERM=truecolor '" +
-                  std::string(TERMINAL_PROBE) + " chars " + log +
+                  std::string(TERMINAL_PROBE) + " chars " + Log +
                   "; sleep 60'"));  // the pane stays to be looked at
   ASSERT_TRUE(WaitFor([&] { return Capture().find("probe chars colour") != std::string::npos; }))
       << Capture();
@@ -209,12 +209,12 @@ TEST_F(TmuxSession, TmuxInsideGnuScreenEndsOnTheUsersScreen) {
   if (RunCommand("screen -v 2>/dev/null").empty()) GTEST_SKIP() << "GNU screen is not installed";
   const std::string innerTmux =
       Script("inner.sh", "unset TMUX\nexec " +
-                             Tmux("new-session 'sh " + ProbeBetweenLines() + "'", kInner) + "\n");
+                             Tmux("new-session 'sh " + ProbeBetweenLines() + "'", KInner) + "\n");
   RunCommand(
       Tmux("new-session -d -x 100 -y 30 'sh " + Script("tmux.sh", GnuScreen(innerTmux)) + "'"));
-  auto shown = [&] { return Capture(false, kInner); };
+  auto shown = [&] { return Capture(false, KInner); };
   ASSERT_TRUE(WaitFor([&] { return shown().find("probe chars") != std::string::npos; })) << shown();
-  RunCommand(Tmux("send-keys q", kInner));
+  RunCommand(Tmux("send-keys q", KInner));
   ASSERT_TRUE(WaitFor([&] { return shown().find("after the probe") != std::string::npos; }))
       << shown();
   std::vector<std::string> rows = Lines(shown());
@@ -222,7 +222,7 @@ TEST_F(TmuxSession, TmuxInsideGnuScreenEndsOnTheUsersScreen) {
   EXPECT_EQ(RightTrimmed(rows[0]), "user screen") << shown();
   EXPECT_EQ(RightTrimmed(rows[1]), "after the probe") << shown();
   EXPECT_EQ(shown().find("probe chars"), std::string::npos) << shown();
-  EXPECT_EQ(RunCommand(Tmux("display -p '#{alternate_on}'", kInner)), "0\n");
+  EXPECT_EQ(RunCommand(Tmux("display -p '#{alternate_on}'", KInner)), "0\n");
 }
 
 }  // namespace

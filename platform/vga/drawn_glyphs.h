@@ -8,8 +8,8 @@
 namespace platform::vga {
 
 struct DrawnGlyph {
-  std::uint8_t character;  // code page 437
-  const char* rows[16];
+  std::uint8_t Character;  // code page 437
+  const char* Rows[16];
 };
 
 inline constexpr DrawnGlyph kDrawnGlyphs[] = {

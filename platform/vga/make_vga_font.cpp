@@ -32,8 +32,8 @@ constexpr unsigned char kPsf2Sequence = 0xFE;
 
 // A console font: its glyphs and the first glyph that shows each code point.
 struct ConsoleFont {
-  std::vector<vga::Glyph> glyphs;
-  std::map<char32_t, std::size_t> glyphOf;
+  std::vector<vga::Glyph> Glyphs;
+  std::map<char32_t, std::size_t> GlyphOf;
 };
 
 std::optional<std::string> ReadGzip(const char* path) {
@@ -61,10 +61,10 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 // Reads the glyphs (8 pixels wide, 16 rows) starting at `at`; false when they do not fit.
 bool ReadGlyphs(const std::string& bytes, std::size_t at, std::size_t count, ConsoleFont& font) {
   if (at + count * vga::kCellHeight > bytes.size()) return false;
-  font.glyphs.resize(count);
+  font.Glyphs.resize(count);
   for (std::size_t g = 0; g < count; ++g) {
     for (std::size_t row = 0; row < vga::kCellHeight; ++row) {
-      font.glyphs[g][row] = static_cast<std::uint8_t>(bytes[at + g * vga::kCellHeight + row]);
+      font.Glyphs[g][row] = static_cast<std::uint8_t>(bytes[at + g * vga::kCellHeight + row]);
     }
   }
   return true;
@@ -99,7 +99,7 @@ std::optional<std::string> ParsePsf(const std::string& bytes, ConsoleFont& font)
       } else if (code == kPsf1Sequence) {
         inSequence = true;
       } else if (!inSequence) {
-        font.glyphOf.emplace(code, glyph);
+        font.GlyphOf.emplace(code, glyph);
       }
     }
     return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<std::string> ParsePsf(const std::string& bytes, ConsoleFont& font)
         continue;
       }
       const char32_t code = NextUtf8(bytes, at, bytes.size());
-      if (!inSequence) font.glyphOf.emplace(code, glyph);
+      if (!inSequence) font.GlyphOf.emplace(code, glyph);
     }
     return std::nullopt;
   }
@@ -137,11 +137,11 @@ std::optional<std::string> ParsePsf(const std::string& bytes, ConsoleFont& font)
 
 std::optional<vga::Glyph> DrawnGlyph(std::uint8_t character) {
   for (const vga::DrawnGlyph& drawn : vga::kDrawnGlyphs) {
-    if (drawn.character != character) continue;
+    if (drawn.Character != character) continue;
     vga::Glyph glyph{};
     for (std::size_t row = 0; row < glyph.size(); ++row) {
       for (int x = 0; x < 8; ++x) {
-        if (drawn.rows[row][x] == '#') glyph[row] |= static_cast<std::uint8_t>(0x80 >> x);
+        if (drawn.Rows[row][x] == '#') glyph[row] |= static_cast<std::uint8_t>(0x80 >> x);
       }
     }
     return glyph;
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
   for (unsigned c = 0; c < 256; ++c) {
     const auto character = static_cast<std::uint8_t>(c);
     std::optional<vga::Glyph> glyph;
-    if (auto found = font.glyphOf.find(platform::GlyphOf(character)); found != font.glyphOf.end()) {
-      glyph = font.glyphs[found->second];
+    if (auto found = font.GlyphOf.find(platform::GlyphOf(character)); found != font.GlyphOf.end()) {
+      glyph = font.Glyphs[found->second];
     } else {
       glyph = DrawnGlyph(character);
     }

@@ -22,17 +22,17 @@ constexpr std::uint8_t kMonoBright = 15;
 
 // How one cell is drawn.
 struct CellColours {
-  std::uint8_t foreground;  // colour index of the glyph's pixels as shown now
-  std::uint8_t background;
-  std::uint8_t cursor;     // colour of the cursor over this cell
-  bool underline = false;  // the underline line in the foreground colour
+  std::uint8_t Foreground;  // colour index of the glyph's pixels as shown now
+  std::uint8_t Background;
+  std::uint8_t Cursor;     // colour of the cursor over this cell
+  bool Underline = false;  // the underline line in the foreground colour
 };
 
 CellColours ColourCell(std::uint8_t attribute, bool blinkVisible) {
   CellColours cell{static_cast<std::uint8_t>(attribute & 0x0F),
                    static_cast<std::uint8_t>((attribute >> 4) & 0x07), 0};
-  cell.cursor = cell.foreground;
-  if ((attribute & kBlinkBit) != 0 && !blinkVisible) cell.foreground = cell.background;
+  cell.Cursor = cell.Foreground;
+  if ((attribute & kBlinkBit) != 0 && !blinkVisible) cell.Foreground = cell.Background;
   return cell;
 }
 
@@ -42,16 +42,16 @@ CellColours MonochromeCell(std::uint8_t attribute, bool blinkVisible) {
   const std::uint8_t colours = attribute & 0x77;
   CellColours cell{kMonoBlack, kMonoBlack, kMonoNormal};
   if (colours == 0x70) {
-    cell.background = kMonoNormal;
-    cell.cursor = kMonoBlack;
+    cell.Background = kMonoNormal;
+    cell.Cursor = kMonoBlack;
   } else if (colours != 0x00) {
-    cell.foreground = (attribute & 0x08) != 0 ? kMonoBright : kMonoNormal;
-    cell.cursor = cell.foreground;
-    cell.underline = (attribute & 0x07) == 0x01;
+    cell.Foreground = (attribute & 0x08) != 0 ? kMonoBright : kMonoNormal;
+    cell.Cursor = cell.Foreground;
+    cell.Underline = (attribute & 0x07) == 0x01;
   }
   if ((attribute & kBlinkBit) != 0 && !blinkVisible) {
-    cell.foreground = cell.background;
-    cell.underline = false;
+    cell.Foreground = cell.Background;
+    cell.Underline = false;
   }
   return cell;
 }
@@ -74,36 +74,36 @@ void DrawScreen(const Screen& screen, std::uint8_t* pixels) {
   int cursorFirst = 0;
   int cursorLast = -1;
   const bool cursorShown =
-      screen.cursorVisible && screen.cursorColumn < kScreenCols && screen.cursorRow < kScreenRows &&
-      CursorLines(screen.cursorStart, screen.cursorEnd, cursorFirst, cursorLast);
+      screen.CursorVisible && screen.CursorColumn < kScreenCols && screen.CursorRow < kScreenRows &&
+      CursorLines(screen.CursorStart, screen.CursorEnd, cursorFirst, cursorLast);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenCols; ++column) {
       const std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-      const std::uint8_t character = screen.cells[at];
-      const std::uint8_t attribute = screen.cells[at + 1];
-      const CellColours cell = screen.monochrome ? MonochromeCell(attribute, screen.blinkVisible)
-                                                 : ColourCell(attribute, screen.blinkVisible);
+      const std::uint8_t character = screen.Cells[at];
+      const std::uint8_t attribute = screen.Cells[at + 1];
+      const CellColours cell = screen.Monochrome ? MonochromeCell(attribute, screen.BlinkVisible)
+                                                 : ColourCell(attribute, screen.BlinkVisible);
       const bool lineCharacter =
           character >= kFirstLineCharacter && character <= kLastLineCharacter;
       const bool hasCursor =
-          cursorShown && column == screen.cursorColumn && row == screen.cursorRow;
+          cursorShown && column == screen.CursorColumn && row == screen.CursorRow;
       const Glyph& glyph = kFont[character];
       std::uint8_t* out = pixels + static_cast<std::size_t>(row) * kCellHeight * kWidth +
                           static_cast<std::size_t>(column) * kCellWidth;
       for (int line = 0; line < kCellHeight; ++line, out += kWidth) {
         if ((hasCursor && line >= cursorFirst && line <= cursorLast)) {
-          std::memset(out, cell.cursor, kCellWidth);
+          std::memset(out, cell.Cursor, kCellWidth);
           continue;
         }
-        if (cell.underline && line == kUnderlineLine) {
-          std::memset(out, cell.foreground, kCellWidth);
+        if (cell.Underline && line == kUnderlineLine) {
+          std::memset(out, cell.Foreground, kCellWidth);
           continue;
         }
         const std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
         for (int x = 0; x < 8; ++x) {
-          out[x] = (bits & (0x80 >> x)) != 0 ? cell.foreground : cell.background;
+          out[x] = (bits & (0x80 >> x)) != 0 ? cell.Foreground : cell.Background;
         }
-        out[8] = lineCharacter ? out[7] : cell.background;
+        out[8] = lineCharacter ? out[7] : cell.Background;
       }
     }
   }

@@ -18,12 +18,12 @@ using platform::kScreenCols;
 vga::Screen OneCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
   vga::Screen screen;
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    screen.cells[i] = ' ';
-    screen.cells[i + 1] = 0x07;
+    screen.Cells[i] = ' ';
+    screen.Cells[i + 1] = 0x07;
   }
   const std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-  screen.cells[at] = character;
-  screen.cells[at + 1] = attribute;
+  screen.Cells[at] = character;
+  screen.Cells[at + 1] = attribute;
   return screen;
 }
 
@@ -77,11 +77,11 @@ TEST(VgaRasterTest, NinthColumnRepeatsTheEighthOnlyForLineCharacters) {
 
 TEST(VgaRasterTest, ColourAttributes) {
   struct Case {
-    const char* name;
-    std::uint8_t attribute;
-    bool blinkVisible;
-    char foreground;  // the lit pixels of the full block
-    char background;  // the ninth column of a non-line character (the blank's pixels)
+    const char* Name;
+    std::uint8_t Attribute;
+    bool BlinkVisible;
+    char Foreground;  // the lit pixels of the full block
+    char Background;  // the ninth column of a non-line character (the blank's pixels)
   };
   const Case cases[] = {
       {"bright white on red", 0x4F, true, 'F', '4'},
@@ -91,25 +91,25 @@ TEST(VgaRasterTest, ColourAttributes) {
       {"not blinking, either half", 0x1E, false, 'E', '1'},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    vga::Screen screen = OneCell(0, 0, 0xDB, c.attribute);  // the full block
-    screen.cells[2] = 'x';
-    screen.cells[3] = c.attribute;
-    screen.blinkVisible = c.blinkVisible;
+    SCOPED_TRACE(c.Name);
+    vga::Screen screen = OneCell(0, 0, 0xDB, c.Attribute);  // the full block
+    screen.Cells[2] = 'x';
+    screen.Cells[3] = c.Attribute;
+    screen.BlinkVisible = c.BlinkVisible;
     const auto pixels = Draw(screen);
-    EXPECT_EQ(CellLine(pixels, 0, 0, 0), std::string(9, c.foreground));
-    EXPECT_EQ(CellLine(pixels, 1, 0, 0), std::string(9, c.background)) << "x has a blank top";
+    EXPECT_EQ(CellLine(pixels, 0, 0, 0), std::string(9, c.Foreground));
+    EXPECT_EQ(CellLine(pixels, 1, 0, 0), std::string(9, c.Background)) << "x has a blank top";
   }
 }
 
 TEST(VgaRasterTest, MonochromeAttributes) {
   struct Case {
-    const char* name;
-    std::uint8_t attribute;
-    bool blinkVisible;
-    char foreground;  // the lit pixels of the full block, normal scan line
-    char background;  // the unlit pixels of the blank above 'x'
-    bool underline;   // scan line 14 lit across the cell
+    const char* Name;
+    std::uint8_t Attribute;
+    bool BlinkVisible;
+    char Foreground;  // the lit pixels of the full block, normal scan line
+    char Background;  // the unlit pixels of the blank above 'x'
+    bool Underline;   // scan line 14 lit across the cell
   };
   const Case cases[] = {
       {"normal", 0x07, true, '7', '0', false},
@@ -125,25 +125,25 @@ TEST(VgaRasterTest, MonochromeAttributes) {
       {"blinking, shown half", 0x81, true, '7', '0', true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    vga::Screen screen = OneCell(0, 0, 0xDB, c.attribute);
-    screen.cells[2] = 'x';
-    screen.cells[3] = c.attribute;
-    screen.monochrome = true;
-    screen.blinkVisible = c.blinkVisible;
+    SCOPED_TRACE(c.Name);
+    vga::Screen screen = OneCell(0, 0, 0xDB, c.Attribute);
+    screen.Cells[2] = 'x';
+    screen.Cells[3] = c.Attribute;
+    screen.Monochrome = true;
+    screen.BlinkVisible = c.BlinkVisible;
     const auto pixels = Draw(screen);
-    EXPECT_EQ(CellLine(pixels, 0, 0, 0), std::string(9, c.foreground));
-    EXPECT_EQ(CellLine(pixels, 1, 0, 0), std::string(9, c.background));
+    EXPECT_EQ(CellLine(pixels, 0, 0, 0), std::string(9, c.Foreground));
+    EXPECT_EQ(CellLine(pixels, 1, 0, 0), std::string(9, c.Background));
     EXPECT_EQ(CellLine(pixels, 1, 0, 14),
-              std::string(9, c.underline ? c.foreground : c.background));
+              std::string(9, c.Underline ? c.Foreground : c.Background));
   }
 }
 
 TEST(VgaRasterTest, CursorShapesBecomeScanLines) {
   struct Case {
-    std::uint8_t start, end;
-    bool shown;
-    int first, last;
+    std::uint8_t Start, End;
+    bool Shown;
+    int First, Last;
   };
   const Case cases[] = {
       {6, 7, true, 14, 15},    // the colour underline, stretched from eight lines
@@ -155,33 +155,33 @@ TEST(VgaRasterTest, CursorShapesBecomeScanLines) {
       {7, 6, false, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
+    SCOPED_TRACE(std::to_string(c.Start) + "-" + std::to_string(c.End));
     int first = -1;
     int last = -1;
-    ASSERT_EQ(vga::CursorLines(c.start, c.end, first, last), c.shown);
-    if (!c.shown) continue;
-    EXPECT_EQ(first, c.first);
-    EXPECT_EQ(last, c.last);
+    ASSERT_EQ(vga::CursorLines(c.Start, c.End, first, last), c.Shown);
+    if (!c.Shown) continue;
+    EXPECT_EQ(first, c.First);
+    EXPECT_EQ(last, c.Last);
   }
 }
 
 TEST(VgaRasterTest, CursorInTheForegroundColourOverItsLines) {
   vga::Screen screen = OneCell(10, 2, 'x', 0x1C);  // light red on blue
-  screen.cursorColumn = 10;
-  screen.cursorRow = 2;
-  screen.cursorStart = 6;
-  screen.cursorEnd = 7;
+  screen.CursorColumn = 10;
+  screen.CursorRow = 2;
+  screen.CursorStart = 6;
+  screen.CursorEnd = 7;
   auto pixels = Draw(screen);
   EXPECT_EQ(CellLine(pixels, 10, 2, 13), GlyphLine(vga::kFont['x'][13], 'C', '1', '1'));
   EXPECT_EQ(CellLine(pixels, 10, 2, 14), "CCCCCCCCC");
   EXPECT_EQ(CellLine(pixels, 10, 2, 15), "CCCCCCCCC");
 
-  screen.cursorVisible = false;  // the half period without it
+  screen.CursorVisible = false;  // the half period without it
   pixels = Draw(screen);
   EXPECT_EQ(CellLine(pixels, 10, 2, 15), GlyphLine(vga::kFont['x'][15], 'C', '1', '1'));
 
-  screen.cursorVisible = true;
-  screen.cursorColumn = 80;  // off the display
+  screen.CursorVisible = true;
+  screen.CursorColumn = 80;  // off the display
   pixels = Draw(screen);
   for (int column = 0; column < kScreenCols; ++column) {
     ASSERT_NE(CellLine(pixels, column, 2, 15), "CCCCCCCCC") << column;
@@ -199,10 +199,10 @@ TEST(VgaRasterTest, RgbaFromThePalette) {
 
 TEST(VgaFontTest, DrawnGlyphsFillTheGapsOfTheConsoleFont) {
   for (const vga::DrawnGlyph& drawn : vga::kDrawnGlyphs) {
-    SCOPED_TRACE("character " + std::to_string(drawn.character));
+    SCOPED_TRACE("character " + std::to_string(drawn.Character));
     for (std::size_t row = 0; row < 16; ++row) {
-      ASSERT_EQ(GlyphLine(vga::kFont[drawn.character][row], '#', '.', ' ').substr(0, 8),
-                drawn.rows[row])
+      ASSERT_EQ(GlyphLine(vga::kFont[drawn.Character][row], '#', '.', ' ').substr(0, 8),
+                drawn.Rows[row])
           << "row " << row;
     }
   }

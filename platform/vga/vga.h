@@ -35,14 +35,14 @@ extern const std::array<Glyph, 256> kFont;
 
 // What one picture of the display shows.
 struct Screen {
-  std::array<std::uint8_t, kScreenBytes> cells{};  // character, attribute, row-major
-  bool monochrome = false;                         // attributes as a monochrome display shows them
-  bool blinkVisible = true;       // the half period in which blinking characters show
-  bool cursorVisible = true;      // the half period in which the cursor shows
-  std::uint8_t cursorColumn = 0;  // 0-based; off the 80x25 display shows no cursor
-  std::uint8_t cursorRow = 0;
-  std::uint8_t cursorStart = kCursorHiddenBit;  // cursor shape as the BIOS takes it
-  std::uint8_t cursorEnd = 0;
+  std::array<std::uint8_t, kScreenBytes> Cells{};  // character, attribute, row-major
+  bool Monochrome = false;                         // attributes as a monochrome display shows them
+  bool BlinkVisible = true;       // the half period in which blinking characters show
+  bool CursorVisible = true;      // the half period in which the cursor shows
+  std::uint8_t CursorColumn = 0;  // 0-based; off the 80x25 display shows no cursor
+  std::uint8_t CursorRow = 0;
+  std::uint8_t CursorStart = kCursorHiddenBit;  // cursor shape as the BIOS takes it
+  std::uint8_t CursorEnd = 0;
 };
 
 // The scan lines of the cell the cursor covers, first to last (0-15); false when the shape

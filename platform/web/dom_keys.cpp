@@ -10,8 +10,8 @@ namespace platform::web {
 namespace {
 
 struct DomKeyRow {
-  std::string_view name;  // the event's value
-  NamedKey key;
+  std::string_view Name;  // the event's value
+  NamedKey Key;
 };
 
 // Keys by their `key` value.
@@ -57,7 +57,7 @@ constexpr DomKeyRow kDomKeypad[] = {
 template <std::size_t N>
 const DomKeyRow* Find(const DomKeyRow (&rows)[N], std::string_view name) {
   for (const DomKeyRow& row : rows) {
-    if (row.name == name) return &row;
+    if (row.Name == name) return &row;
   }
   return nullptr;
 }
@@ -79,8 +79,8 @@ char32_t Unshifted(char32_t typed) {
 }
 
 int Packed(const KeyPress& press) {
-  if (press.key.scanCode == 0 && press.key.character == 0) return -1;
-  return press.key.scanCode << 16 | press.key.character << 8 | press.shiftFlags;
+  if (press.Key.ScanCode == 0 && press.Key.Character == 0) return -1;
+  return press.Key.ScanCode << 16 | press.Key.Character << 8 | press.ShiftFlags;
 }
 
 }  // namespace
@@ -89,12 +89,12 @@ int PackedKeyOf(std::string_view key, std::string_view code, unsigned modifiers)
   char32_t typed = 0;
   const bool typesCharacter = SingleCodePoint(key, typed);
   if (const DomKeyRow* pad = Find(kDomKeypad, code); pad != nullptr) {
-    if (typesCharacter || pad->key == NamedKey::kPadEnter) {
-      return Packed(NamedKeyPress(pad->key, modifiers));
+    if (typesCharacter || pad->Key == NamedKey::kPadEnter) {
+      return Packed(NamedKeyPress(pad->Key, modifiers));
     }
   }
   if (const DomKeyRow* named = Find(kDomKeys, key); named != nullptr) {
-    return Packed(NamedKeyPress(named->key, modifiers));
+    return Packed(NamedKeyPress(named->Key, modifiers));
   }
   if (!typesCharacter || typed < 0x20 || typed == 0x7F) return -1;
   return Packed(TextKeyPress(typed, Unshifted(typed), modifiers));

@@ -14,10 +14,10 @@ int Packed(std::uint8_t scan, std::uint8_t character, std::uint8_t flags = 0) {
 
 TEST(DomKeysTest, EventsBecomeTheirKeystrokes) {
   struct Case {
-    const char* key;
-    const char* code;
-    unsigned modifiers;
-    int expected;
+    const char* Key;
+    const char* Code;
+    unsigned Modifiers;
+    int Expected;
   };
   const Case cases[] = {
       {"Escape", "Escape", 0, Packed(1, 27)},
@@ -58,8 +58,8 @@ TEST(DomKeysTest, EventsBecomeTheirKeystrokes) {
       {"\xC3(", "KeyE", 0, -1},         // not UTF-8
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " " + c.code + " modifiers " + std::to_string(c.modifiers));
-    EXPECT_EQ(web::PackedKeyOf(c.key, c.code, c.modifiers), c.expected);
+    SCOPED_TRACE(std::string(c.Key) + " " + c.Code + " modifiers " + std::to_string(c.Modifiers));
+    EXPECT_EQ(web::PackedKeyOf(c.Key, c.Code, c.Modifiers), c.Expected);
   }
 }
 

@@ -9,9 +9,9 @@
 namespace platform::web {
 
 struct EmbeddedFile {
-  const char* path;  // absolute, such as "/ordtour/TAVO.065"
-  const std::uint8_t* bytes;
-  std::size_t size;
+  const char* Path;  // absolute, such as "/ordtour/TAVO.065"
+  const std::uint8_t* Bytes;
+  std::size_t Size;
 };
 
 // The program's files, ended by an entry with a null path.

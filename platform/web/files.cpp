@@ -16,22 +16,22 @@ using web::kEmbeddedFiles;
 constexpr int kOpenFiles = 8;  // files open at one time
 
 struct OpenFile {
-  const EmbeddedFile* file = nullptr;  // nullptr: the handle is free
-  std::size_t position = 0;
+  const EmbeddedFile* File = nullptr;  // nullptr: the handle is free
+  std::size_t Position = 0;
 };
 
 OpenFile Open[kOpenFiles];
 
 const EmbeddedFile* Find(const std::string& path) {
   const std::string absolute = path.starts_with('/') ? path : "/" + path;
-  for (const EmbeddedFile* file = kEmbeddedFiles; file->path != nullptr; ++file) {
-    if (absolute == file->path) return file;
+  for (const EmbeddedFile* file = kEmbeddedFiles; file->Path != nullptr; ++file) {
+    if (absolute == file->Path) return file;
   }
   return nullptr;
 }
 
 OpenFile* OpenOf(FileHandle handle) {
-  if (handle < 0 || handle >= kOpenFiles || Open[handle].file == nullptr) return nullptr;
+  if (handle < 0 || handle >= kOpenFiles || Open[handle].File == nullptr) return nullptr;
   return &Open[handle];
 }
 
@@ -49,7 +49,7 @@ FileHandle OpenForReading(const std::string& path) {
   const EmbeddedFile* file = Find(path);
   if (file == nullptr) return -1;
   for (FileHandle handle = 0; handle < kOpenFiles; ++handle) {
-    if (Open[handle].file == nullptr) {
+    if (Open[handle].File == nullptr) {
       Open[handle] = {file, 0};
       return handle;
     }
@@ -60,15 +60,15 @@ FileHandle OpenForReading(const std::string& path) {
 bool GetFileSize(FileHandle file, std::uint64_t& size) {
   const OpenFile* open = OpenOf(file);
   if (open == nullptr) return false;
-  size = open->file->size;
+  size = open->File->Size;
   return true;
 }
 
 bool ReadBytes(FileHandle file, void* buffer, std::size_t count) {
   OpenFile* open = OpenOf(file);
-  if (open == nullptr || count > open->file->size - open->position) return false;
-  std::memcpy(buffer, open->file->bytes + open->position, count);
-  open->position += count;
+  if (open == nullptr || count > open->File->Size - open->Position) return false;
+  std::memcpy(buffer, open->File->Bytes + open->Position, count);
+  open->Position += count;
   return true;
 }
 

@@ -81,10 +81,10 @@ bool PhaseVisible(double nowMs, int halfPeriodMs) {
 // nothing on it blinks.
 int MsToPhaseChange(double nowMs) {
   const bool cursorOn =
-      CursorShapeShown() && Shown.cursorColumn < kScreenCols && Shown.cursorRow < kScreenRows;
+      CursorShapeShown() && Shown.CursorColumn < kScreenCols && Shown.CursorRow < kScreenRows;
   bool blinks = false;
   for (std::size_t i = 1; i < kScreenBytes && !blinks; i += 2)
-    blinks = (Shown.cells[i] & kBlinkBit) != 0;
+    blinks = (Shown.Cells[i] & kBlinkBit) != 0;
   if (!blinks && !cursorOn) return kWaitForever;
   const int period = cursorOn ? vga::kCursorHalfPeriodMs : kBlinkHalfPeriodMs;
   return period - static_cast<int>(static_cast<long long>(nowMs) % period);
@@ -93,19 +93,19 @@ int MsToPhaseChange(double nowMs) {
 // Draws the machine's display as it is now and hands it to the page.
 void Present(PresentKind kind) {
   const double now = emscripten_get_now();
-  std::memcpy(Shown.cells.data(), Machine.Cells, kScreenBytes);
-  Shown.monochrome = Monochrome || Machine.VideoMode == kMonochromeMode;
-  Shown.blinkVisible = PhaseVisible(now, kBlinkHalfPeriodMs);
+  std::memcpy(Shown.Cells.data(), Machine.Cells, kScreenBytes);
+  Shown.Monochrome = Monochrome || Machine.VideoMode == kMonochromeMode;
+  Shown.BlinkVisible = PhaseVisible(now, kBlinkHalfPeriodMs);
   // The end shows the display as the program left it, without a cursor.
-  Shown.cursorVisible = kind != kEndFrame && PhaseVisible(now, vga::kCursorHalfPeriodMs);
-  Shown.cursorColumn = Machine.CursorColumns[0];
-  Shown.cursorRow = Machine.CursorRows[0];
-  Shown.cursorStart = Machine.CursorStartLine;
-  Shown.cursorEnd = Machine.CursorEndLine;
+  Shown.CursorVisible = kind != kEndFrame && PhaseVisible(now, vga::kCursorHalfPeriodMs);
+  Shown.CursorColumn = Machine.CursorColumns[0];
+  Shown.CursorRow = Machine.CursorRows[0];
+  Shown.CursorStart = Machine.CursorStartLine;
+  Shown.CursorEnd = Machine.CursorEndLine;
   vga::DrawScreen(Shown, Pixels);
   vga::ToRgba(Pixels, vga::kPixels, Rgba);
-  const std::uint32_t border = Shown.monochrome ? 0 : kVgaPalette[Machine.Border & 0x0F];
-  PageShow(Rgba, Shown.cells.data(), kind, static_cast<int>(border));
+  const std::uint32_t border = Shown.Monochrome ? 0 : kVgaPalette[Machine.Border & 0x0F];
+  PageShow(Rgba, Shown.Cells.data(), kind, static_cast<int>(border));
 }
 
 // Keeps the display shown, blinking included, until the deadline (no deadline: kWaitForever)
