@@ -99,6 +99,7 @@ class TerminalSession {
       modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // Ctrl-Z typed is not shown
       tcsetattr(STDIN_FILENO, TCSANOW, &modes);
       if (chdir(folder.c_str()) != 0) _exit(126);
+      signal(SIGPIPE, SIG_DFL);  // as from a shell, whatever the test runner ignores
       setenv("TERM", term, 1);
       std::vector<char*> argv = {const_cast<char*>("DUMPEX")};
       for (const std::string& argument : arguments)
@@ -345,6 +346,7 @@ TEST_F(DumpexStatusLineTest, IsErasedOnSignals) {
       {"Ctrl-\\ typed", "\x1c", 0, 128 + SIGQUIT},
       {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
       {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
+      {"SIGPIPE", nullptr, SIGPIPE, 128 + SIGPIPE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

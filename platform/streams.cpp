@@ -105,9 +105,11 @@ int FollowLinks(const std::string& path, std::string& target) {
 }
 
 // The signals that remove a named temporary output before the program ends: those that end a
-// program by default and that a user or a script sends (SIGKILL cannot be caught, which is why
-// the temporary file has no name wherever the file system allows).
-constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
+// program by default and that a user or a script sends, and SIGPIPE, which a reader of the output
+// that goes away sends (SIGKILL cannot be caught, which is why the temporary file has no name
+// wherever the file system allows).
+constexpr int kRemovingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                    SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 
 sigset_t RemovingSignals() {
   sigset_t set;
@@ -180,8 +182,10 @@ void Serve(Writer* writer) {
 Writer* StartWriter() {
   auto* writer = new Writer;
   // The thread never takes the signals that remove the temporary output, so that holding them
-  // back on the program's own thread (BlockSignals) holds them back for the whole process.
-  const sigset_t set = RemovingSignals();
+  // back on the program's own thread (BlockSignals) holds them back for the whole process; but
+  // SIGPIPE, which its own write to a pipe whose reader has gone raises in the thread itself.
+  sigset_t set = RemovingSignals();
+  sigdelset(&set, SIGPIPE);
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, &set, &before);
   std::thread(Serve, writer).detach();

@@ -89,9 +89,10 @@ void DiscardOutputStream();
 // True while the output goes to a temporary file.
 bool OutputIsTemporary();
 
-// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2 remove a named
-// temporary output (and erase a status line, platform/status_line.h) before the program ends:
-// exit code 255 for SIGINT, the signal's own end for the others (the shell's 128 + its number).
+// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2 and SIGPIPE remove a
+// named temporary output (and erase a status line, platform/status_line.h) before the program
+// ends: exit code 255 for SIGINT, the signal's own end for the others (the shell's 128 + its
+// number).
 // A signal ignored when the program started stays ignored. SIGXFSZ is ignored, so that a write
 // past the file size limit fails (EFBIG) and the program ends as after any failed write.
 void RemoveOutputOnSignals();
