@@ -652,6 +652,15 @@ class DumpexReplacementTest : public DumpexProgramTest {
     fs::create_directories(Root / "scratch");
     fs::permissions(Root / "tmp", fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(Root / "scratch", fs::perms::all | fs::perms::sticky_bit);
+    // The other users reach the program through a copy of their own: the build folder may lie
+    // in a private folder (a clone inside a 0700 home or mktemp -d folder).
+    fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(Root / "bin");
+    fs::copy_file(DUMPEX_PATH, Root / "bin" / "DUMPEX");
+    fs::permissions(Root / "bin", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
     std::mt19937 random(16);
     Old = RandomBytes(random, 20000, 0);
     Data = RandomBytes(random, 3000, 0);
@@ -795,7 +804,8 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
                                   << c.Setup << "\n} || exit 90\n"
                                   << "looks out >'" << run.string() << "/before' 2>/dev/null\n"
                                   << "ls -A | grep -vx out >'" << run.string() << "/files'\n"
-                                  << "export DUMPEX='" DUMPEX_PATH "' IN='"
+                                  << "export DUMPEX='" << (Root / "bin" / "DUMPEX").string()
+                                  << "' IN='"
                                   << (Root / "inputs").string() << "' TMPDIR='"
                                   << (Root / "tmp").string() << "'\n"
                                   << runAs << "bash '" << run.string() << "/command' >'"
