@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 
 using namespace platform;
 using namespace keyboard;

@@ -18,7 +18,7 @@
 
 #include "keyboard/keyboard.h"
 #include "pictures/pictures.h"
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 

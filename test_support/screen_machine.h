@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "keyboard/keyboard.h"
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 

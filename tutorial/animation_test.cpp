@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
 #include "tutorial/tour_run.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "keyboard/keyboard.h"
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "test_support/text_pictures.h"
 
 namespace tutorial {

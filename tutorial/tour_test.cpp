@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "keyboard/keyboard.h"
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
 #include "tutorial/tour_run.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/keyboard.h"
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 #include "platform/terminal/terminal.h"
 
 using namespace platform;

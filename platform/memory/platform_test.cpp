@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 
 using namespace platform;
 

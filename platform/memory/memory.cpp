@@ -1,7 +1,7 @@
 // The memory back end: the smallest back end there is. The machine's state is the shared one;
 // this adds a keyboard fed by the test, a virtual clock that delays move on without sleeping,
 // an environment of its own, and a program end that the test observes as an exception.
-#include "platform/memory.h"
+#include "platform/memory/memory.h"
 
 #include <algorithm>
 #include <deque>
