@@ -14,12 +14,6 @@ using namespace platform::terminal;
 
 namespace {
 
-void Put(Frame& frame, int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  std::size_t at = static_cast<std::size_t>(row * kScreenCols + column) * 2;
-  frame.Cells[at] = character;
-  frame.Cells[at + 1] = attribute;
-}
-
 // A page like the tour's: a frame of double lines, lines of text in a few colours, a dotted
 // backdrop. `variant` changes every character and attribute.
 Frame SamplePage(int variant) {
@@ -27,11 +21,11 @@ Frame SamplePage(int variant) {
   const std::uint8_t backdrop = variant == 0 ? 0x13 : 0x31;
   for (int row = 0; row < kScreenRows; row++) {
     for (int col = 0; col < kScreenCols; col++)
-      Put(frame, col, row, variant == 0 ? 0xFA : 0xB1, backdrop);
+      PutCell(frame.Cells.data(), col, row, variant == 0 ? 0xFA : 0xB1, backdrop);
   }
   for (int col = 4; col < 76; col++) {
-    Put(frame, col, 2, 0xCD, variant == 0 ? 0x1E : 0x4F);
-    Put(frame, col, 22, 0xCD, variant == 0 ? 0x1E : 0x4F);
+    PutCell(frame.Cells.data(), col, 2, 0xCD, variant == 0 ? 0x1E : 0x4F);
+    PutCell(frame.Cells.data(), col, 22, 0xCD, variant == 0 ? 0x1E : 0x4F);
   }
   const std::string text = variant == 0
                                ? "Sorting a file by columns: the template says which ones."
@@ -40,7 +34,8 @@ Frame SamplePage(int variant) {
     std::uint8_t attribute = static_cast<std::uint8_t>(variant == 0 ? (row % 3 == 0 ? 0x1F : 0x17)
                                                                     : (row % 3 == 0 ? 0x5E : 0x53));
     for (std::size_t i = 0; i < text.size(); i++) {
-      Put(frame, 8 + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), attribute);
+      PutCell(frame.Cells.data(), 8 + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]),
+              attribute);
     }
   }
   return frame;
@@ -133,7 +128,7 @@ int main(int argc, char** argv) {
   const Frame full = SamplePage(1);
   Frame word = first;
   for (int col = 20; col < 60; col++)
-    Put(word, col, 12, static_cast<std::uint8_t>('A' + col % 26), 0x4E);
+    PutCell(word.Cells.data(), col, 12, static_cast<std::uint8_t>('A' + col % 26), 0x4E);
   const struct {
     ColourTier Tier;
     const char* Name;

@@ -146,15 +146,6 @@ std::uint8_t ReadKeyCode() {
 
 /* === Cursor and display === */
 
-namespace {
-
-constexpr std::uint8_t kColourCursorStart = 6;
-constexpr std::uint8_t kColourCursorEnd = 7;
-constexpr std::uint8_t kMonoCursorStart = 12;
-constexpr std::uint8_t kMonoCursorEnd = 13;
-
-}  // namespace
-
 void DetectDisplay() {
   ColourDisplay = platform::GetVideoMode() != platform::kMonochromeMode;
 }
@@ -165,9 +156,9 @@ void HideCursor() {
 
 void ShowCursor() {
   if (ColourDisplay) {
-    platform::SetCursorShape(kColourCursorStart, kColourCursorEnd);
+    platform::SetCursorShape(platform::kColourCursorStart, platform::kColourCursorEnd);
   } else {
-    platform::SetCursorShape(kMonoCursorStart, kMonoCursorEnd);
+    platform::SetCursorShape(platform::kMonochromeCursorStart, platform::kMonochromeCursorEnd);
   }
 }
 

@@ -46,7 +46,7 @@ void StartPlatform(Showing showing = Showing::kScreen);
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
-constexpr std::size_t kScreenBytes = 4000;         // 2000 cells of character, attribute
+constexpr std::size_t kScreenBytes = 2 * kScreenCols * kScreenRows;  // character, attribute
 constexpr std::size_t kDisplayMemoryBytes = 4096;  // one display page of cell memory
 constexpr int kDisplayPages = 8;                   // the BIOS keeps a cursor for each page
 constexpr std::uint8_t kColourMode = 3;            // 80x25 colour text
@@ -59,6 +59,12 @@ constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the cursor's start line: 
 // How a back end shows the display's colours and blinking: the VGA palette, PC colour order
 // 0-15, as 0xRRGGBB; cells whose attribute has kBlinkBit set show their glyph for one half
 // period and not for the next (2 Hz).
+// The underline cursor's scan lines: the colour display's (the shape at power-on), the
+// monochrome display's.
+constexpr std::uint8_t kColourCursorStart = 6;
+constexpr std::uint8_t kColourCursorEnd = 7;
+constexpr std::uint8_t kMonochromeCursorStart = 12;
+constexpr std::uint8_t kMonochromeCursorEnd = 13;
 extern const std::array<std::uint32_t, 16> kVgaPalette;
 constexpr int kBlinkHalfPeriodMs = 250;
 
@@ -72,6 +78,18 @@ unsigned char* DisplayMemory();
 // are shown in colour.
 std::uint8_t GetVideoMode();
 // Sets the video mode (one that is not a text mode 0-3 or 7 becomes mode 3); like the BIOS,
+// The byte offset, in 80x25 cells laid out as the display memory's, of the character of the
+// cell at column 0-79, row 0-24; its attribute is the byte after it.
+constexpr std::size_t CellOffset(int column, int row) {
+  return (static_cast<std::size_t>(row) * kScreenCols + static_cast<std::size_t>(column)) * 2;
+}
+// Writes the character and attribute of a cell (column 0-79, row 0-24) of such cells.
+constexpr void PutCell(unsigned char* cells, int column, int row, std::uint8_t character,
+                       std::uint8_t attribute) {
+  cells[CellOffset(column, row)] = character;
+  cells[CellOffset(column, row) + 1] = attribute;
+}
+
 // this blanks the display (space, attribute 7), selects page 0 and homes every page's cursor.
 // The cursor shape stays.
 void SetVideoMode(std::uint8_t mode);

@@ -188,8 +188,7 @@ class RestoreTest : public testing::Test {
     unsigned char* cells = DisplayMemory();
     const std::string text = "user@host:~$ ls";
     for (std::size_t i = 0; i < text.size(); ++i) {
-      cells[(4 * 80 + i) * 2] = static_cast<unsigned char>(text[i]);
-      cells[(4 * 80 + i) * 2 + 1] = 0x1F;
+      PutCell(cells, static_cast<int>(i), 4, static_cast<unsigned char>(text[i]), 0x1F);
     }
   }
   std::string Shown() const { return PageText(0) + PageAttrs(0, 1, 1, 80, 25, {{0x1F, 'w'}}); }

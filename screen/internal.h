@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "screen/screen.h"
 
 namespace screen {
 
-constexpr int kPageCols = 80;
-constexpr int kPageRows = 25;
+// A page holds the display's 80x25 cells.
+constexpr int kPageCols = platform::kScreenCols;
+constexpr int kPageRows = platform::kScreenRows;
 constexpr int kPageCells = kPageCols * kPageRows;
 
 // Byte offset of cell (column, row) in Cells, counting cells as consecutive; -1 when the cell

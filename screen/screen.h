@@ -13,14 +13,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace screen {
 
 /* === Pages === */
 
 constexpr int kPageCount = 18;                     // PageTable entries 0-17; 0 is the display
 constexpr std::uint16_t kFreshCursorField = 3338;  // SavedCol/SavedRow of a new page (0D0Ah)
-constexpr std::size_t kPageCellBytes = 4000;       // 2000 cells of character, attribute
-constexpr std::size_t kPageRecordBytes = 4065;     // one page record as allocated and copied
+constexpr std::size_t kPageCellBytes = platform::kScreenBytes;  // the display's 80x25 cells
+constexpr std::size_t kPageRecordBytes = 4065;  // one page record as allocated and copied
 
 // One screen page record. Its first kPageRecordBytes bytes are the record (sizeof adds one
 // byte of padding, so records are always copied by kPageRecordBytes, never by assignment).

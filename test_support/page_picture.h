@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
 
@@ -12,12 +13,12 @@ namespace test_support {
 
 // The character of a cell (column 1-80, row 1-25) of an allocated page.
 inline std::uint8_t CellChar(std::uint8_t page, int column, int row) {
-  return screen::PageTable[page]->Cells[((row - 1) * 80 + (column - 1)) * 2];
+  return screen::PageTable[page]->Cells[platform::CellOffset(column - 1, row - 1)];
 }
 
 // The attribute of a cell of an allocated page.
 inline std::uint8_t CellAttr(std::uint8_t page, int column, int row) {
-  return screen::PageTable[page]->Cells[((row - 1) * 80 + (column - 1)) * 2 + 1];
+  return screen::PageTable[page]->Cells[platform::CellOffset(column - 1, row - 1) + 1];
 }
 
 // The characters of a rectangle of a page (the whole page by default), rows joined by '\n'.

@@ -8,9 +8,6 @@ namespace test_support {
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-
 // One grid of the rectangle's rows, joined by '\n', each cell given by the function of its two
 // bytes.
 template <typename CellText>
@@ -20,7 +17,7 @@ std::string Grid(const std::uint8_t* cells, int left, int top, int right, int bo
   for (int row = top; row <= bottom; ++row) {
     if (row > top) out += '\n';
     for (int column = left; column <= right; ++column) {
-      std::size_t cell = static_cast<std::size_t>((row - 1) * kColumns + (column - 1)) * 2;
+      std::size_t cell = platform::CellOffset(column - 1, row - 1);
       cellText(out, cells[cell], cells[cell + 1]);
     }
   }
@@ -57,11 +54,11 @@ std::string CellsAttrs(const std::uint8_t* cells, int left, int top, int right, 
 }
 
 std::string ScreenText(const ScreenImage& image) {
-  return CellsText(image.data(), 1, 1, kColumns, kRows) + '\n';
+  return CellsText(image.data(), 1, 1, platform::kScreenCols, platform::kScreenRows) + '\n';
 }
 
 std::string ScreenForegrounds(const ScreenImage& image) {
-  return Grid(image.data(), 1, 1, kColumns, kRows,
+  return Grid(image.data(), 1, 1, platform::kScreenCols, platform::kScreenRows,
               [](std::string& out, std::uint8_t, std::uint8_t attribute) {
                 out += platform::kHexDigits[attribute & 15];
               }) +
@@ -69,7 +66,7 @@ std::string ScreenForegrounds(const ScreenImage& image) {
 }
 
 std::string ScreenBackgrounds(const ScreenImage& image) {
-  return Grid(image.data(), 1, 1, kColumns, kRows,
+  return Grid(image.data(), 1, 1, platform::kScreenCols, platform::kScreenRows,
               [](std::string& out, std::uint8_t, std::uint8_t attribute) {
                 out += attribute < 16 ? '.' : platform::kHexDigits[attribute >> 4];
               }) +

@@ -26,7 +26,7 @@ struct CellValue {
 };
 
 CellValue At(const ScreenImage& image, int column, int row) {
-  std::size_t cell = static_cast<std::size_t>((row - 1) * 80 + (column - 1)) * 2;
+  std::size_t cell = CellOffset(column - 1, row - 1);
   return {image[cell], image[cell + 1]};
 }
 

@@ -298,7 +298,7 @@ TEST(ScreensTest, DecisiveCellsOfEveryScreen) {
     SCOPED_TRACE("screen " + std::to_string(c.Screen) + ": " + c.Name + " (" +
                  std::to_string(c.Column) + "," + std::to_string(c.Row) + ")");
     const ScreenImage& shown = run.Waits[c.Screen - 1].Display;
-    std::size_t cell = static_cast<std::size_t>((c.Row - 1) * 80 + (c.Column - 1)) * 2;
+    std::size_t cell = CellOffset(c.Column - 1, c.Row - 1);
     EXPECT_EQ(shown[cell], c.Character);
     EXPECT_EQ(shown[cell + 1], c.Attribute);
   }
@@ -308,8 +308,8 @@ TEST(ScreensTest, DecisiveCellsOfEveryScreen) {
 // texture and empty cells read as blanks.
 std::string ShownAt(const ScreenImage& shown, int column, int row, std::size_t length) {
   std::string found;
-  for (std::size_t i = 0; i < length && column + i <= 80; ++i) {
-    std::size_t cell = static_cast<std::size_t>((row - 1) * 80 + column - 1 + i) * 2;
+  for (int i = 0; i < static_cast<int>(length) && column + i <= kScreenCols; ++i) {
+    std::size_t cell = CellOffset(column - 1 + i, row - 1);
     found += shown[cell] == kShade || shown[cell] == 0 ? ' ' : static_cast<char>(shown[cell]);
   }
   return found;
@@ -410,8 +410,8 @@ TEST(ScreensTest, QuotedTextsStandExactlyWhereTheyBelong) {
 // The characters of one row of a page, columns 1-80.
 std::string RowText(std::uint8_t page, int row) {
   std::string text;
-  for (int column = 0; column < 80; ++column) {
-    text += static_cast<char>(PageTable[page]->Cells[((row - 1) * 80 + column) * 2]);
+  for (int column = 0; column < kScreenCols; ++column) {
+    text += static_cast<char>(PageTable[page]->Cells[CellOffset(column, row - 1)]);
   }
   return text;
 }

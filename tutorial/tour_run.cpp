@@ -42,7 +42,7 @@ TourRun::TourRun() {
   Setup.CursorRow = kUserRow;
   Setup.Environment["SCRN"] = fs::path(KEY_SUMMARY_FILE).parent_path().string();
   // A user's screen that no picture of the tour can be mistaken for.
-  for (std::size_t cell = 0; cell < 2000; ++cell) {
+  for (std::size_t cell = 0; cell < platform::kScreenBytes / 2; ++cell) {
     UserScreen[cell * 2] = static_cast<std::uint8_t>('a' + cell % 26);
     UserScreen[cell * 2 + 1] = static_cast<std::uint8_t>(0x17 + cell % 3);
   }

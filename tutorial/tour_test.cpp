@@ -130,19 +130,19 @@ TEST_F(TourTest, ClosingEndsOnTheTitlePictureWithThePrompt) {
   ScreenImage picture{};
   std::copy(std::begin(PageTable[kPicturePage]->Cells), std::end(PageTable[kPicturePage]->Cells),
             picture.begin());
-  EXPECT_EQ(picture[(24 * 80 + 7) * 2 + 1], 1) << "notice line blue on page 7";
+  EXPECT_EQ(picture[CellOffset(7, 24) + 1], 1) << "notice line blue on page 7";
 
   // Screen 20 at the final key is page 7 cell for cell, but for the two halves of the prompt.
   ScreenImage expected = picture;
   auto put = [&](int column, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-      expected[(column - 1 + i) * 2] = static_cast<std::uint8_t>(text[i]);
-      expected[(column - 1 + i) * 2 + 1] = 15;
+      PutCell(expected.data(), column - 1 + static_cast<int>(i), 0,
+              static_cast<std::uint8_t>(text[i]), 15);
     }
   };
   put(2, "PRESS ANY KEY");
   put(61, "TO RETURN TO DOS");
-  for (int column = 74; column <= 76; ++column) expected[(column - 1) * 2 + 1] = 5;
+  for (int column = 74; column <= 76; ++column) expected[CellOffset(column - 1, 0) + 1] = 5;
   EXPECT_EQ(ScreenPicture(Run.Waits[19].Display), ScreenPicture(expected));
 }
 

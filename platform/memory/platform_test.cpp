@@ -232,8 +232,7 @@ TEST(MemoryStartTest, ConsoleStartUpFixesTheModeAndTakesTheAttribute) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetMemoryPlatform({.VideoMode = c.Mode, .CursorColumn = 5, .CursorRow = 2});
-    DisplayMemory()[(2 * 80 + 5) * 2] = 'x';
-    DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x9E;  // blinking yellow on blue
+    PutCell(DisplayMemory(), 5, 2, 'x', 0x9E);  // blinking yellow on blue
     StartPlatform();
     EXPECT_EQ(GetVideoMode(), c.ModeAfter);
     // A mode switch blanks the display, so the attribute under the cursor is then 7.
@@ -300,8 +299,7 @@ TEST(MachineTest, SetVideoModeKeepsTextModesAndMakesOthersMode3) {
 
 TEST(MachineTest, PageNumbersAreTakenModulo8) {
   ResetMemoryPlatform();
-  DisplayMemory()[(2 * 80 + 5) * 2] = 'M';
-  DisplayMemory()[(2 * 80 + 5) * 2 + 1] = 0x1E;
+  PutCell(DisplayMemory(), 5, 2, 'M', 0x1E);
   for (std::uint8_t page = 0; page < kDisplayPages; ++page) SetCursorPosition(page, 5, 2);
   struct Case {
     std::uint8_t Page;

@@ -18,8 +18,6 @@ using Block = std::unique_ptr<void, decltype(&std::free)>;
 
 std::vector<Block> Blocks;  // every heap block handed out, kept to the end of the process
 
-constexpr std::uint8_t kPowerOnCursorStart = 6;  // the colour display's underline
-constexpr std::uint8_t kPowerOnCursorEnd = 7;
 constexpr std::size_t kPowerOnHeapBytes = std::size_t{1} << 30;
 constexpr std::uint8_t kScanLineBits = 0x1F;  // of a cursor start or end line
 
@@ -55,8 +53,8 @@ void ResetMachineState() {
   Machine.VideoMode = kColourMode;
   Machine.ActivePage = 0;
   HomeCursors();
-  Machine.CursorStartLine = kPowerOnCursorStart;
-  Machine.CursorEndLine = kPowerOnCursorEnd;
+  Machine.CursorStartLine = kColourCursorStart;
+  Machine.CursorEndLine = kColourCursorEnd;
   Machine.Border = 0;
   Machine.ConsoleAttr = kBlankAttribute;
   Machine.BiosOutput = false;
@@ -140,9 +138,8 @@ void ReadCellAtCursor(std::uint8_t page, std::uint8_t& character, std::uint8_t& 
     attribute = kBlankAttribute;
     return;
   }
-  std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-  character = Machine.Cells[at];
-  attribute = Machine.Cells[at + 1];
+  character = Machine.Cells[CellOffset(column, row)];
+  attribute = Machine.Cells[CellOffset(column, row) + 1];
 }
 
 void SetBorderColour(std::uint8_t colour) {

@@ -20,7 +20,7 @@ std::string ScreenText(const unsigned char* cells) {
     std::string line;
     bool gap = false;  // a blank or a drawing character since the last character kept
     for (int column = 0; column < kScreenCols; ++column) {
-      const char32_t glyph = GlyphOf(cells[(row * kScreenCols + column) * 2]);
+      const char32_t glyph = GlyphOf(cells[CellOffset(column, row)]);
       if (glyph == U' ' || IsDrawing(glyph)) {
         gap = true;
         continue;

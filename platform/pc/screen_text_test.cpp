@@ -24,7 +24,7 @@ struct Cells {
   }
   Cells& Row(int row, const std::string& characters) {
     for (std::size_t i = 0; i < characters.size(); ++i) {
-      Bytes[(static_cast<std::size_t>(row) * platform::kScreenCols + i) * 2] =
+      Bytes[platform::CellOffset(static_cast<int>(i), row)] =
           static_cast<unsigned char>(characters[i]);
     }
     return *this;

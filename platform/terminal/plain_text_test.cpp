@@ -52,7 +52,7 @@ TEST(PlainText, APageIsTheDisplaysTextThenThePrompt) {
 
   const std::string top = "\xC9\xCD TITLE \xCD\xBB";
   for (std::size_t i = 0; i < top.size(); ++i) cells[i * 2] = static_cast<unsigned char>(top[i]);
-  cells[kScreenCols * 2 * 24] = 'Z';
+  cells[CellOffset(0, 24)] = 'Z';
   EXPECT_EQ(BuildTextPage(cells.data()), "TITLE\nZ\n" + prompt);
 }
 

@@ -209,8 +209,8 @@ Placement PlacementOf(const TerminalLook& look) {
   return {(look.Columns - kScreenCols) / 2, (look.Rows - kScreenRows) / 2};
 }
 
-CellLook CellLookOf(const Frame& frame, int index, ColourTier tier) {
-  const std::size_t at = static_cast<std::size_t>(index) * 2;
+CellLook CellLookOf(const Frame& frame, int column, int row, ColourTier tier) {
+  const std::size_t at = CellOffset(column, row);
   return LookOf(frame.Cells[at], frame.Cells[at + 1], frame.BlinkVisible, tier);
 }
 
@@ -228,7 +228,7 @@ void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
     if (at.Left > 0) writer.Blanks(at.Left, borderPen);
     for (int col = 0; col < kScreenCols; col++) {
       if (!writer.PlaceKnown) writer.MoveTo(at.Left + col, row);
-      writer.Put(CellLookOf(next, displayRow * kScreenCols + col, look.Tier));
+      writer.Put(CellLookOf(next, col, displayRow, look.Tier));
     }
     int right = look.Columns - at.Left - kScreenCols;
     if (right > 0) {
@@ -243,15 +243,14 @@ void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous, 
   const ColourTier tier = writer.Look.Tier;
   for (int row = 0; row < kScreenRows; row++) {
     for (int col = 0; col < kScreenCols; col++) {
-      int index = row * kScreenCols + col;
-      const std::size_t cell = static_cast<std::size_t>(index) * 2;
+      const std::size_t cell = CellOffset(col, row);
       const bool sameBytes = next.Cells[cell] == previous.Cells[cell] &&
                              next.Cells[cell + 1] == previous.Cells[cell + 1];
       const bool blinkChanged =
           (next.Cells[cell + 1] & kBlinkBit) && next.BlinkVisible != previous.BlinkVisible;
       if (sameBytes && !blinkChanged) continue;
-      CellLook wanted = CellLookOf(next, index, tier);
-      if (wanted == CellLookOf(previous, index, tier)) continue;
+      CellLook wanted = CellLookOf(next, col, row, tier);
+      if (wanted == CellLookOf(previous, col, row, tier)) continue;
       writer.MoveTo(at.Left + col, at.Top + row);
       writer.Put(wanted);
     }

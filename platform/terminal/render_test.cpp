@@ -21,12 +21,6 @@ Frame BlankFrame() {
   return frame;
 }
 
-void SetCell(Frame& frame, int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  std::size_t at = static_cast<std::size_t>(row * kScreenCols + column) * 2;
-  frame.Cells[at] = character;
-  frame.Cells[at + 1] = attribute;
-}
-
 TerminalLook LookOf(ColourTier tier) {
   TerminalLook look;
   look.Tier = tier;
@@ -83,7 +77,7 @@ TEST(Update, OneCellInEachTier) {
     SCOPED_TRACE(c.Name);
     Frame before = BlankFrame();
     Frame after = before;
-    SetCell(after, 4, 2, 'A', c.Attribute);
+    PutCell(after.Cells.data(), 4, 2, 'A', c.Attribute);
     std::string expected =
         std::string(kBegin) + "\x1b[3;5H\x1b[" + std::string(c.Pen) + "mA" + std::string(kEnd);
     EXPECT_EQ(BuildUpdate(after, &before, LookOf(c.Tier)), expected);
@@ -94,17 +88,17 @@ TEST(Update, MonochromeHiddenAttributesShowNothing) {
   for (std::uint8_t attribute : {0x00, 0x08, 0x80, 0x88}) {
     SCOPED_TRACE(static_cast<int>(attribute));
     Frame before = BlankFrame();
-    SetCell(before, 0, 0, ' ', attribute);
+    PutCell(before.Cells.data(), 0, 0, ' ', attribute);
     Frame after = before;
-    SetCell(after, 0, 0, 'X', attribute);
+    PutCell(after.Cells.data(), 0, 0, 'X', attribute);
     EXPECT_EQ(BuildUpdate(after, &before, LookOf(ColourTier::kMonochrome)), "");
   }
 }
 
 TEST(Update, BlinkingCellsChangeWithThePhase) {
   Frame on = BlankFrame();
-  SetCell(on, 10, 0, 'B', 0x8E);  // blinking yellow on black
-  SetCell(on, 11, 0, 'C', 0x0E);  // the same colours, not blinking
+  PutCell(on.Cells.data(), 10, 0, 'B', 0x8E);  // blinking yellow on black
+  PutCell(on.Cells.data(), 11, 0, 'C', 0x0E);  // the same colours, not blinking
   Frame off = on;
   off.BlinkVisible = false;
   std::string update = BuildUpdate(off, &on, LookOf(ColourTier::kTrueColour));
@@ -116,7 +110,7 @@ TEST(Update, BlinkingCellsChangeWithThePhase) {
 TEST(Update, RunsOfCellsShareMovesAndColours) {
   Frame before = BlankFrame();
   Frame after = before;
-  for (int col = 0; col < 40; col++) SetCell(after, col, 5, 'a' + col % 26, 0x1F);
+  for (int col = 0; col < 40; col++) PutCell(after.Cells.data(), col, 5, 'a' + col % 26, 0x1F);
   std::string update = BuildUpdate(after, &before, LookOf(ColourTier::k256));
   std::string expected = std::string(kBegin) + "\x1b[6;1H\x1b[0;38;5;231;48;5;19m";
   for (int col = 0; col < 40; col++) expected += static_cast<char>('a' + col % 26);
@@ -126,10 +120,11 @@ TEST(Update, RunsOfCellsShareMovesAndColours) {
 TEST(Update, GlyphsThatMayBeWidePlaceTheNextCell) {
   Frame before = BlankFrame();
   Frame after = before;
-  SetCell(after, 0, 0, 0x01, 0x07);  // a smiley, drawn two cells wide by some terminals
-  SetCell(after, 1, 0, 'A', 0x07);
-  SetCell(after, 2, 0, 0xC4, 0x07);  // box drawing is safe
-  SetCell(after, 3, 0, 'B', 0x07);
+  // A smiley, drawn two cells wide by some terminals.
+  PutCell(after.Cells.data(), 0, 0, 0x01, 0x07);
+  PutCell(after.Cells.data(), 1, 0, 'A', 0x07);
+  PutCell(after.Cells.data(), 2, 0, 0xC4, 0x07);  // box drawing is safe
+  PutCell(after.Cells.data(), 3, 0, 'B', 0x07);
   std::string update = BuildUpdate(after, &before, LookOf(ColourTier::kMonochrome));
   EXPECT_EQ(update,
             std::string(kBegin) + "\x1b[1;1H\x1b[0m\u263A\x1b[1;2HA\u2500B" + std::string(kEnd));

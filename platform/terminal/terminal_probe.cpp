@@ -16,15 +16,11 @@ namespace {
 
 std::FILE* Log = nullptr;  // the key log; nullptr when none was asked for
 
-void PutCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  unsigned char* cell = platform::DisplayMemory() + (row * platform::kScreenCols + column) * 2;
-  cell[0] = character;
-  cell[1] = attribute;
-}
-
 void PutText(int column, int row, const std::string& text, std::uint8_t attribute) {
+  unsigned char* const cells = platform::DisplayMemory();
   for (std::size_t i = 0; i < text.size(); i++) {
-    PutCell(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), attribute);
+    platform::PutCell(cells, column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]),
+                      attribute);
   }
 }
 
@@ -37,46 +33,53 @@ void LogExitChain() {
 
 // All 256 characters in four rows of 64 from row 2, column 8; the cursor shown at 5,20.
 void DrawCharacters() {
-  for (int c = 0; c < 256; c++) PutCell(8 + c % 64, 2 + c / 64, static_cast<std::uint8_t>(c), 0x07);
+  unsigned char* const cells = platform::DisplayMemory();
+  for (int c = 0; c < 256; c++) {
+    platform::PutCell(cells, 8 + c % 64, 2 + c / 64, static_cast<std::uint8_t>(c), 0x07);
+  }
   platform::SetBorderColour(1);
-  platform::SetCursorShape(6, 7);
+  platform::SetCursorShape(platform::kColourCursorStart, platform::kColourCursorEnd);
   platform::SetCursorPosition(0, 5, 20);
 }
 
 // All 256 attributes: attribute a at row 4 + a / 16, columns 8 + (a % 16) * 4: 'X' and a block.
 void DrawAttributes() {
+  unsigned char* const cells = platform::DisplayMemory();
   for (int a = 0; a < 256; a++) {
     int column = 8 + (a % 16) * 4;
     int row = 4 + a / 16;
-    PutCell(column, row, 'X', static_cast<std::uint8_t>(a));
-    PutCell(column + 1, row, 0xDB, static_cast<std::uint8_t>(a));
+    platform::PutCell(cells, column, row, 'X', static_cast<std::uint8_t>(a));
+    platform::PutCell(cells, column + 1, row, 0xDB, static_cast<std::uint8_t>(a));
   }
-  platform::SetCursorShape(0x20, 0x20);
+  platform::SetCursorShape(platform::kCursorHiddenBit, platform::kCursorHiddenBit);
 }
 
 // A double frame with a blinking word in it.
 void DrawBlink() {
+  unsigned char* const cells = platform::DisplayMemory();
   const std::uint8_t top[] = {0xC9, 0xCD, 0xBB}, side = 0xBA, bottom[] = {0xC8, 0xCD, 0xBC};
   for (int col = 10; col <= 30; col++) {
     std::uint8_t t = col == 10 ? top[0] : col == 30 ? top[2] : top[1];
     std::uint8_t b = col == 10 ? bottom[0] : col == 30 ? bottom[2] : bottom[1];
-    PutCell(col, 5, t, 0x1F);
-    PutCell(col, 9, b, 0x1F);
+    platform::PutCell(cells, col, 5, t, 0x1F);
+    platform::PutCell(cells, col, 9, b, 0x1F);
   }
   for (int row = 6; row <= 8; row++) {
-    PutCell(10, row, side, 0x1F);
-    PutCell(30, row, side, 0x1F);
+    platform::PutCell(cells, 10, row, side, 0x1F);
+    platform::PutCell(cells, 30, row, side, 0x1F);
   }
   PutText(14, 7, "BLINK", 0x9E);  // blinking yellow on blue
   PutText(22, 7, "STILL", 0x1E);
-  platform::SetCursorShape(0x20, 0x20);
+  platform::SetCursorShape(platform::kCursorHiddenBit, platform::kCursorHiddenBit);
 }
 
 // Ten frames, 100 ms apart: "frame N" moving one column each time.
 void DrawFrames() {
-  platform::SetCursorShape(0x20, 0x20);
+  unsigned char* const cells = platform::DisplayMemory();
+  platform::SetCursorShape(platform::kCursorHiddenBit, platform::kCursorHiddenBit);
   for (int frame = 0; frame < 10; frame++) {
-    for (int col = 0; col < platform::kScreenCols; col++) PutCell(col, 12, ' ', 0x07);
+    for (int col = 0; col < platform::kScreenCols; col++)
+      platform::PutCell(cells, col, 12, ' ', 0x07);
     PutText(10 + frame, 12, "frame " + std::to_string(frame), 0x4F);
     platform::Delay(100);
   }
@@ -86,11 +89,12 @@ void DrawFrames() {
 // that ReadCellAtCursor(P) reads while every cursor stands on a cell of page 0 holding 'M' in
 // attribute 1Eh.
 void ProbeMachine() {
+  unsigned char* const cells = platform::DisplayMemory();
   for (std::uint8_t mode : {0x13, 2, 3}) {
     platform::SetVideoMode(mode);
     if (Log != nullptr) std::fprintf(Log, "mode %d %d\n", mode, platform::GetVideoMode());
   }
-  PutCell(5, 2, 'M', 0x1E);
+  platform::PutCell(cells, 5, 2, 'M', 0x1E);
   for (std::uint8_t page = 0; page < platform::kDisplayPages; ++page) {
     platform::SetCursorPosition(page, 5, 2);
   }

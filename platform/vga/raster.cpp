@@ -78,9 +78,8 @@ void DrawScreen(const Screen& screen, std::uint8_t* pixels) {
       CursorLines(screen.CursorStart, screen.CursorEnd, cursorFirst, cursorLast);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenCols; ++column) {
-      const std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-      const std::uint8_t character = screen.Cells[at];
-      const std::uint8_t attribute = screen.Cells[at + 1];
+      const std::uint8_t character = screen.Cells[CellOffset(column, row)];
+      const std::uint8_t attribute = screen.Cells[CellOffset(column, row) + 1];
       const CellColours cell = screen.Monochrome ? MonochromeCell(attribute, screen.BlinkVisible)
                                                  : ColourCell(attribute, screen.BlinkVisible);
       const bool lineCharacter =

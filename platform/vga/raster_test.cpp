@@ -21,9 +21,7 @@ vga::Screen OneCell(int column, int row, std::uint8_t character, std::uint8_t at
     screen.Cells[i] = ' ';
     screen.Cells[i + 1] = 0x07;
   }
-  const std::size_t at = (static_cast<std::size_t>(row) * kScreenCols + column) * 2;
-  screen.Cells[at] = character;
-  screen.Cells[at + 1] = attribute;
+  platform::PutCell(screen.Cells.data(), column, row, character, attribute);
   return screen;
 }
 
