@@ -10,6 +10,8 @@
 #                        package in build-package/
 #   ./build.sh web       installs what the web pages need and builds them into build-web/
 #   ./build.sh web serve the same, then serves them on http://127.0.0.1:8000/
+#   ./build.sh windows   installs what the Windows build needs (mingw-w64, wine), cross-builds
+#                        ordtour.exe and DUMPEX.exe into build-windows/ and their zip
 #   ./build.sh           installs what the build needs and builds
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -27,6 +29,9 @@ test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-ba
   fonts-dejavu-core)
 web_packages=(emscripten console-setup-linux zlib1g-dev)
 browser_test_packages=(chromium chromium-driver python3-selenium iproute2)  # the pages' tests
+# The Windows build (cross compilers, GoogleTest's sources, Highway's headers, the manual pages as
+# HTML) and wine, which runs the tools it builds and its tests.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest libhwy-dev mandoc wine wine64)
 
 install_missing() {  # package...
   local missing=()
@@ -109,6 +114,34 @@ build_web() {
   echo "from disk. The DUMPEX page: build-web/dumpex.html (with its scripts, over HTTP)."
 }
 
+# The Windows programs in build-windows/, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake):
+# the tools the build runs and the tests' discovery run under wine (use_wine first); then their
+# zip, made by CPack.
+build_windows() {  # cmake options...
+  configure_and_build build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "$@"
+  (cd build-windows && cpack -G ZIP >/dev/null)
+  echo "The Windows zip: $(ls build-windows/ordtour-*-windows-x64.zip)"
+}
+
+# From now on wine runs in the prefix given (made on first use), its log silenced, with one wine
+# server kept running, so that each program starts in a fraction of a second; the server is ended
+# when this script ends, and a prefix in a temporary folder (own_temporary) removed.
+use_wine() {  # prefix [own_temporary]
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine_temporary=${2:-}
+  mkdir -p "$WINEPREFIX"
+  trap end_wine EXIT
+  wineserver -p
+  wineboot -i >/dev/null 2>&1 </dev/null
+}
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$wine_temporary" ]; then
+    wineserver -w 2>/dev/null || true
+    rm -rf "$wine_temporary"
+  fi
+}
+
 # The Debian package: a build without tests, with Debian's build flags, installed below /usr.
 build_package() (
   export CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -133,7 +166,7 @@ case "${1:-build}" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
-      "${web_packages[@]}" "${browser_test_packages[@]}"
+      "${web_packages[@]}" "${browser_test_packages[@]}" "${windows_packages[@]}"
     fuzzer_runtime_present || install_missing "$(clang_runtime_package)"
     install_npm_test_packages
     tests/format_check.sh
@@ -150,6 +183,12 @@ case "${1:-build}" in
     build_package
     tests/package_test.sh "build-package/ordtour_$(package_version)_$(dpkg --print-architecture).deb" \
       "$(package_version)"
+    # The Windows programs and their zip, and their tests under wine, in a wine prefix of this
+    # run's own (the console tests put themselves on a pty).
+    wine_home=$(mktemp -d)
+    use_wine "$wine_home/prefix" "$wine_home"
+    build_windows -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+    ctest --test-dir build-windows --output-on-failure -j "$jobs"
     ;;
   web)
     install_missing "${build_packages[@]}" "${web_packages[@]}"
@@ -158,6 +197,11 @@ case "${1:-build}" in
       echo "Serving build-web/ on http://127.0.0.1:8000/ (Ctrl-C stops it)"
       exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
     fi
+    ;;
+  windows)
+    install_missing "${build_packages[@]}" "${windows_packages[@]}"
+    use_wine "$PWD/build-windows/wine"
+    build_windows
     ;;
   package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"
@@ -168,7 +212,7 @@ case "${1:-build}" in
     configure_and_build build $(plain_testing_option)
     ;;
   *)
-    echo "usage: ./build.sh [tour|test|package|web [serve]]" >&2
+    echo "usage: ./build.sh [tour|test|package|web [serve]|windows]" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,7 +15,13 @@ MachineState Machine;  // the one machine, shared by the operations and the back
 
 namespace {
 
-using Block = std::unique_ptr<void, decltype(&std::free)>;
+// A heap block, aligned to 16 by the language's own aligned new (the C library's aligned_alloc is
+// not in every system's: Windows's has none).
+constexpr std::align_val_t kBlockAlignment{16};
+struct FreeBlock {
+  void operator()(void* block) const { ::operator delete(block, kBlockAlignment); }
+};
+using Block = std::unique_ptr<void, FreeBlock>;
 
 std::vector<Block> Blocks;  // every heap block handed out, kept to the end of the process
 
@@ -189,7 +196,7 @@ void* AllocateBlock(std::size_t bytes) {
   if (bytes > Machine.FreeHeap) return nullptr;
   std::size_t rounded = bytes == 0 ? 16 : (bytes + 15) / 16 * 16;
   if (rounded < bytes) return nullptr;  // rounding overflowed
-  Block block(std::aligned_alloc(16, rounded), &std::free);
+  Block block(::operator new(rounded, kBlockAlignment, std::nothrow));
   if (!block) return nullptr;
   std::memset(block.get(), 0, rounded);
   Machine.FreeHeap -= bytes;
