@@ -199,14 +199,9 @@ struct Writer {
 
 namespace {
 
-// Where the 80x25 display stands on the terminal: centred.
-struct Placement {
-  int Left;
-  int Top;
-};
-
-Placement PlacementOf(const TerminalLook& look) {
-  return {(look.Columns - kScreenCols) / 2, (look.Rows - kScreenRows) / 2};
+// Where the 80x25 display stands on the terminal (centred, as in every grid of cells).
+DisplayPlacement PlacementOf(const TerminalLook& look) {
+  return PlacementIn(look.Columns, look.Rows);
 }
 
 CellLook CellLookOf(const Frame& frame, int column, int row, ColourTier tier) {
@@ -215,7 +210,7 @@ CellLook CellLookOf(const Frame& frame, int column, int row, ColourTier tier) {
 }
 
 // Every row of the terminal: the border colour around the display, the display's cells.
-void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
+void DrawWholeScreen(Writer& writer, const Frame& next, DisplayPlacement at) {
   const TerminalLook& look = writer.Look;
   const Pen borderPen = BorderPen(next.Border, look.Tier);
   for (int row = 0; row < look.Rows; row++) {
@@ -239,7 +234,8 @@ void DrawWholeScreen(Writer& writer, const Frame& next, Placement at) {
 }
 
 // The cells whose look differs from the previous frame's (bytes first: most cells are equal).
-void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous, Placement at) {
+void DrawChangedCells(Writer& writer, const Frame& next, const Frame& previous,
+                      DisplayPlacement at) {
   const ColourTier tier = writer.Look.Tier;
   for (int row = 0; row < kScreenRows; row++) {
     for (int col = 0; col < kScreenCols; col++) {
@@ -263,7 +259,7 @@ bool CursorShown(const Frame& frame) {
 
 // The cursor's shape, place and visibility where they changed (previous nullptr: all of them).
 // False when nothing about the cursor needs sending.
-bool UpdateCursor(Writer& writer, const Frame& next, const Frame* previous, Placement at,
+bool UpdateCursor(Writer& writer, const Frame& next, const Frame* previous, DisplayPlacement at,
                   bool cellsSent) {
   const bool show = CursorShown(next);
   const bool visibilityChanged = previous == nullptr || show != CursorShown(*previous);
@@ -287,7 +283,7 @@ std::string BuildUpdate(const Frame& next, const Frame* previous, const Terminal
   if (previous != nullptr && previous->Border != next.Border) previous = nullptr;
   std::string out(kSyncBegin);
   Writer writer{look, out, false, Pen{}, false, 0, 0};
-  const Placement at = PlacementOf(look);
+  const DisplayPlacement at = PlacementOf(look);
   if (previous == nullptr) {
     DrawWholeScreen(writer, next, at);
   } else {
@@ -300,15 +296,10 @@ std::string BuildUpdate(const Frame& next, const Frame* previous, const Terminal
 }
 
 std::string BuildSizeNotice(const TerminalLook& look) {
-  std::string size = std::to_string(look.Columns) + " x " + std::to_string(look.Rows);
-  const std::string lines[] = {
-      "This program needs a terminal of 80 x 25.",
-      "This one is " + size + ".",
-      "Make the window larger, or press Esc to leave.",
-  };
+  const auto lines = SizeNoticeLines("terminal", look.Columns, look.Rows);
   std::string out(kSyncBegin);
   out += "\x1b[0m\x1b[?25l\x1b[2J";
-  const int count = 3;
+  const int count = kSizeNoticeLines;
   int top = std::max(0, (look.Rows - count) / 2);
   for (int i = 0; i < count && top + i < look.Rows; i++) {
     std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(0, look.Columns)));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/text_display.h"  // the plain text, shared with the Windows console
 #include "platform/platform.h"
 
 namespace platform::terminal {
@@ -73,16 +74,5 @@ std::size_t DecodeInput(std::string_view input, bool atEnd, std::vector<KeyEvent
 // True when the input begins with a sequence only a terminal's answer has (a private leader
 // after CSI), cut off or whole: such bytes never start a key.
 bool BeginsAnswer(std::string_view input);
-
-/* === Plain text (Showing::kText) === */
-
-// What a key wait writes in plain text: the display's text (ScreenText), each line ended by
-// '\n', then the prompt line.
-std::string BuildTextPage(const unsigned char* cells);
-
-// The key press a line of input (without its newline) stands for: Esc for a line that holds
-// an Esc character or is "q" or "Q" (blanks around it aside); Enter for any other line, the
-// empty one included.
-KeyPress KeyPressOfLine(std::string_view line);
 
 }  // namespace platform::terminal

@@ -1,8 +1,9 @@
-// The plain text of the terminal back end: each key wait's display as lines of text with a
-// prompt, and a line of input as the key press. Builds bytes, does no I/O.
-#include "platform/terminal/terminal.h"
+// The plain text of the back ends that have one (the terminal, the Windows console): each key
+// wait's display as lines of text with a prompt, and a line of input as the key press. Builds
+// bytes, does no I/O.
+#include "platform/pc/text_display.h"
 
-namespace platform::terminal {
+namespace platform {
 
 namespace {
 
@@ -29,4 +30,4 @@ KeyPress KeyPressOfLine(std::string_view line) {
   return NamedKeyPress(leave ? NamedKey::kEsc : NamedKey::kEnter, 0);
 }
 
-}  // namespace platform::terminal
+}  // namespace platform

@@ -1,0 +1,38 @@
+// The display in a grid of character cells: its place in a larger grid, the notice in a smaller
+// one, the refusal of a device that cannot show it. Builds text, does no I/O.
+#include "platform/pc/text_display.h"
+
+#include <algorithm>
+
+namespace platform {
+
+DisplayPlacement PlacementIn(int columns, int rows) {
+  return {(columns - kScreenCols) / 2, (rows - kScreenRows) / 2};
+}
+
+bool GridTooSmall(int columns, int rows) {
+  return columns < kScreenCols || rows < kScreenRows;
+}
+
+std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view device, int columns,
+                                                          int rows) {
+  const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+  const std::string named(device);
+  return {
+      "This program needs a " + named + " of 80 x 25.",
+      "This one is " + size + ".",
+      "Make the window larger, or press Esc to leave.",
+  };
+}
+
+std::string RefusalText(std::string_view why) {
+  std::string text(why);
+  text += "; ";
+  text += NameOfProgram();
+  text += ' ';
+  text += kTextOption;
+  text += " runs without one";
+  return text;
+}
+
+}  // namespace platform
