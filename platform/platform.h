@@ -210,6 +210,7 @@ enum class NamedKey : std::uint8_t {
   kPadPlus,
   kPadEnter,
   kPadEqual,
+  kPrintScreen,
 };
 
 // A key press as the BIOS reports it: the keystroke and the shift-flags byte it came with.
@@ -221,7 +222,8 @@ struct KeyPress {
 // The shift-flags byte of the modifier bits (Shift counts as the left Shift key).
 std::uint8_t ShiftFlagsOf(unsigned modifiers);
 // The keystroke of a named key with the modifiers held. Where a PC keyboard gives nothing for
-// a combination through the BIOS, the plain keystroke stands in.
+// a combination through the BIOS, the plain keystroke stands in; Keystroke {0, 0} for a key
+// that gives none at all so (PrtSc but with Ctrl).
 KeyPress NamedKeyPress(NamedKey key, unsigned modifiers);
 // The keystroke of a key that types a character: `typed` is the character it gives, `base` the
 // character of the same key without Shift (it chooses the scan code and the Ctrl and Alt

@@ -450,6 +450,35 @@ TEST(PcKeysTest, AsciiBytesAreTheirUsKeys) {
   }
 }
 
+// Ctrl and Alt with the keys of the US table's symbols: the control character of the key's
+// character of 40h-5Fh, with or without Shift; the top row's Alt codes in the row's order.
+TEST(PcKeysTest, CtrlAndAltFormsFollowTheUsKeys) {
+  const struct {
+    const char* Name;
+    char32_t Base;
+    unsigned Modifiers;
+    Keystroke Expected;
+  } cases[] = {
+      {"Ctrl-2 is Ctrl-@", '2', kModCtrl, {3, 0}},
+      {"Ctrl-6 is Ctrl-^", '6', kModCtrl, {7, 30}},
+      {"Ctrl-minus is Ctrl-_", '-', kModCtrl, {12, 31}},
+      {"Ctrl-[", '[', kModCtrl, {26, 27}},
+      {"Ctrl-backslash", '\\', kModCtrl, {43, 28}},
+      {"Ctrl-comma has no control character", ',', kModCtrl, {51, ','}},
+      {"Ctrl-backquote has none", '`', kModCtrl, {41, '`'}},
+      {"Alt-1, the row's first", '1', kModAlt, {120, 0}},
+      {"Alt-0", '0', kModAlt, {129, 0}},
+      {"Alt-equals, the row's last", '=', kModAlt, {131, 0}},
+      {"Alt-[ is no Alt code", '[', kModAlt, {26, '['}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const KeyPress press = TextKeyPress(c.Base, c.Base, c.Modifiers);
+    EXPECT_EQ(press.Key.ScanCode, c.Expected.ScanCode);
+    EXPECT_EQ(press.Key.Character, c.Expected.Character);
+  }
+}
+
 /* === UTF-8 === */
 
 TEST(Utf8Test, DecodesWhatAppendUtf8Writes) {

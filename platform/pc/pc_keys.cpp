@@ -2,8 +2,6 @@
 // for a key that types a character with Ctrl or Alt held, and for a character that comes as
 // one ASCII byte. Shared by every back end (the terminal's decoder, the web page, the memory
 // back end's typed texts).
-#include <string_view>
-
 #include "platform/platform.h"
 
 namespace platform {
@@ -65,17 +63,9 @@ constexpr NamedRow kNamedKeys[] = {
     {NamedKey::kPadPlus, {78, '+'}, {78, '+'}, {144, 0}, {78, 0}},
     {NamedKey::kPadEnter, {28, 13}, {28, 13}, {28, 10}, {166, 0}},
     {NamedKey::kPadEqual, {13, '='}, {13, '='}, {13, '='}, {13, '='}},  // no such key on a PC
-};
-
-// Ctrl with a symbol key that gives a control character on a PC.
-struct CtrlSymbolRow {
-  char Symbol;
-  Keystroke Key;
-};
-
-constexpr CtrlSymbolRow kCtrlSymbols[] = {
-    {'[', {26, 27}}, {']', {27, 29}}, {'\\', {43, 28}}, {'6', {7, 30}}, {'^', {7, 30}},
-    {'-', {12, 31}}, {'_', {12, 31}}, {'2', {3, 0}},    {'@', {3, 0}},
+    // PrtSc gives a keystroke only with Ctrl: the BIOS prints the screen for it alone (and
+    // with Shift), and Alt makes it SysRq.
+    {NamedKey::kPrintScreen, {0, 0}, {0, 0}, {114, 0}, {0, 0}},
 };
 
 // The control characters that are keys of their own, not Ctrl with the key 40h above them.
@@ -90,8 +80,8 @@ constexpr ControlKeyRow kControlKeys[] = {
     {0x1B, NamedKey::kEsc},    // not Ctrl-[
 };
 
-// Alt with a key of the top row: the PC's Alt-digit, Alt-minus and Alt-equals scan codes.
-constexpr std::string_view kAltTopRow = "1234567890-=";
+// Alt with a key of the top row (the digits, minus and equals: the US keys of '1' to '=')
+// gives the extended codes from 120 up, in the row's order.
 constexpr std::uint8_t kFirstAltTopRowScan = 120;
 
 const NamedRow& RowOf(NamedKey key) {
@@ -106,6 +96,19 @@ std::uint8_t UsScanCode(char32_t c) {
   std::uint8_t scan = 0;
   bool shifted = false;
   return UsKeyOf(c, scan, shifted) ? scan : 0;
+}
+
+// The control character that Ctrl gives with the key of a printable ASCII character: the key's
+// character of 40h-5Fh (without Shift or with it: '@', the capitals, '[', '\', ']', '^', '_')
+// less 40h; false when the key has none.
+bool CtrlCharacterOf(char32_t c, std::uint8_t& control) {
+  for (char32_t of : {c, UsShifted(c)}) {
+    if (of >= 0x40 && of <= 0x5F) {
+      control = static_cast<std::uint8_t>(of - 0x40);
+      return true;
+    }
+  }
+  return false;
 }
 
 KeyPress PressOf(Keystroke key, unsigned modifiers) {
@@ -139,16 +142,16 @@ KeyPress TextKeyPress(char32_t typed, char32_t base, unsigned modifiers) {
   const std::uint8_t scan = UsScanCode(base);
   if (ascii && (modifiers & kModAlt)) {
     if (IsLower(base)) return PressOf({scan, 0}, modifiers);
-    std::size_t top = kAltTopRow.find(static_cast<char>(base));
-    if (top != std::string_view::npos) {
-      return PressOf({static_cast<std::uint8_t>(kFirstAltTopRowScan + top), 0}, modifiers);
+    const std::uint8_t firstTop = UsScanCode('1');
+    const bool topRow = scan >= firstTop && scan <= UsScanCode('=');
+    if (topRow && UsShifted(base) != base) {  // the key's own character, not its shifted one
+      return PressOf({static_cast<std::uint8_t>(kFirstAltTopRowScan + scan - firstTop), 0},
+                     modifiers);
     }
   }
-  if (ascii && (modifiers & kModCtrl)) {
-    if (IsLower(base)) return PressOf({scan, static_cast<std::uint8_t>(base & 0x1F)}, modifiers);
-    for (const CtrlSymbolRow& row : kCtrlSymbols) {
-      if (static_cast<char32_t>(row.Symbol) == base) return PressOf(row.Key, modifiers);
-    }
+  std::uint8_t control = 0;
+  if (ascii && (modifiers & kModCtrl) && CtrlCharacterOf(base, control)) {
+    return PressOf({scan, control}, modifiers);
   }
   std::uint8_t character = 0;
   if (!Cp437Of(typed, character)) return PressOf({0, 0}, modifiers);

@@ -167,7 +167,7 @@ constexpr KeyNumberRow kKeyNumbers[] = {
     {57418, Named::kRight},     {57419, Named::kUp},          {57420, Named::kDown},
     {57421, Named::kPgUp},      {57422, Named::kPgDn},        {57423, Named::kHome},
     {57424, Named::kEnd},       {57425, Named::kIns},         {57426, Named::kDel},
-    {57427, Named::kBegin},
+    {57427, Named::kBegin},     {57361, Named::kPrintScreen},
 };
 
 // The kitty protocol's numbers of the keypad's cursor keys, and the digit each key types. A PC
@@ -179,11 +179,6 @@ constexpr KeyNumberRow kKeypadDigitOfCursorKey[] = {
     {57423, Named::kPad7},       {57424, Named::kPad1}, {57425, Named::kPad0},
     {57426, Named::kPadDecimal}, {57427, Named::kPad5},
 };
-
-// PrtSc in the kitty protocol. A PC gives a keystroke for it only with Ctrl (the BIOS prints
-// the screen for PrtSc alone, and Alt makes it SysRq).
-constexpr std::uint32_t kPrintScreenNumber = 57361;
-constexpr Keystroke kCtrlPrintScreen = {114, 0};
 
 // Kitty's numbers for keys without a character of their own (modifier and lock keys, F13 and
 // up, media keys) lie in this private-use range; those not in kKeyNumbers give no keystroke.
@@ -200,12 +195,14 @@ KeyEvent EventOf(KeyPress press) {
   return event;
 }
 
-KeyEvent KeyOf(Keystroke key, unsigned modifiers) {
-  return EventOf({key, ShiftFlagsOf(modifiers)});
-}
-
 KeyEvent NamedKeyEvent(Named key, unsigned modifiers) {
   return EventOf(NamedKeyPress(key, modifiers));
+}
+
+// The keystroke of a key number's named key, if the PC gives one (none for PrtSc alone).
+void PushNumberedKey(Named key, unsigned modifiers, std::vector<KeyEvent>& events) {
+  const KeyPress press = NamedKeyPress(key, modifiers);
+  if (press.Key.ScanCode != 0) events.push_back(EventOf(press));
 }
 
 KeyEvent TextKeyEvent(char32_t typed, char32_t base, unsigned modifiers) {
@@ -294,13 +291,7 @@ void KittyKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
     }
   }
   if (std::optional<Named> named = NamedOfNumber(number)) {
-    events.push_back(NamedKeyEvent(*named, modifiers));
-    return;
-  }
-  if (number == kPrintScreenNumber) {
-    if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) {
-      events.push_back(KeyOf(kCtrlPrintScreen, modifiers));
-    }
+    PushNumberedKey(*named, modifiers, events);
     return;
   }
   if (number < 0x20) {
@@ -328,7 +319,7 @@ void OtherKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   const std::uint32_t code = ParamOr(p, 2, 0, 0);
   const unsigned modifiers = ModifiersOf(ParamOr(p, 1, 0, 1)) | extra;
   if (std::optional<Named> named = NamedOfNumber(code)) {
-    events.push_back(NamedKeyEvent(*named, modifiers));
+    PushNumberedKey(*named, modifiers, events);
   } else if (code < 0x20) {
     events.push_back(AsciiKeyEvent(static_cast<std::uint8_t>(code), modifiers));
   } else if (code < kFirstFunctionalNumber) {
