@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -70,16 +71,6 @@ bool ReadGlyphs(const std::string& bytes, std::size_t at, std::size_t count, Con
   return true;
 }
 
-// One code point from UTF-8 at `at`, moving past it; 0xFFFD for a malformed byte.
-char32_t NextUtf8(const std::string& bytes, std::size_t& at, std::size_t end) {
-  const unsigned first = Byte(bytes, at++);
-  int more = first < 0x80 ? 0 : first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : -1;
-  if (more < 0) return 0xFFFD;
-  char32_t code = more == 0 ? first : first & (0x3F >> more);
-  for (; more > 0 && at < end; --more) code = code << 6 | (Byte(bytes, at++) & 0x3F);
-  return code;
-}
-
 // The error, or nothing when the font was read.
 std::optional<std::string> ParsePsf(const std::string& bytes, ConsoleFont& font) {
   if (bytes.size() >= 4 && Byte(bytes, 0) == kPsf1Magic[0] && Byte(bytes, 1) == kPsf1Magic[1]) {
@@ -127,8 +118,13 @@ std::optional<std::string> ParsePsf(const std::string& bytes, ConsoleFont& font)
         inSequence = byte == kPsf2Sequence;
         continue;
       }
-      const char32_t code = NextUtf8(bytes, at, bytes.size());
-      if (!inSequence) font.GlyphOf.emplace(code, glyph);
+      char32_t code = 0;
+      bool valid = false;
+      const std::size_t length =
+          platform::DecodeUtf8(std::string_view(bytes).substr(at), code, valid);
+      if (length == 0) break;  // the table ends inside a character
+      at += length;
+      if (valid && !inSequence) font.GlyphOf.emplace(code, glyph);  // a broken one maps nothing
     }
     return std::nullopt;
   }
