@@ -7,6 +7,7 @@
 #include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
+#include "tutorial/palette.h"
 #include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
@@ -16,8 +17,6 @@ using namespace tutorial;
 using namespace test_support;
 
 namespace {
-
-constexpr std::uint8_t kBand = 0x53;
 
 struct CellValue {
   std::uint8_t Character;

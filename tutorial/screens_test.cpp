@@ -10,6 +10,7 @@
 
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
+#include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
 #include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
@@ -20,9 +21,6 @@ using namespace tutorial;
 using namespace test_support;
 
 namespace {
-
-constexpr std::uint8_t kBand = 0x53;
-constexpr std::uint8_t kShade = 177;  // the texture of blank cells
 
 struct Cell {
   const char* Name;
