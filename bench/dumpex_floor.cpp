@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/streams.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ int main(int count, char** arguments) {
   int textTurn = 0;
 
   platform::Stream output = platform::kNoStream;
-  if (int error = platform::CreateOutputStream(arguments[1], output)) Stop("create", error);
+  if (int error = platform::CreateOutputStream(arguments[1], ".floor-", output))
+    Stop("create", error);
   auto writeSome = [&] {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, writeBlock));
     const int error = behind ? platform::WriteStreamBehind(output, text[textTurn], length)
@@ -62,7 +63,7 @@ int main(int count, char** arguments) {
   };
   if (count == 6) {
     platform::Stream in = platform::kNoStream;
-    if (int error = platform::OpenStreamForReading(arguments[4], in)) Stop("open", error);
+    if (int error = platform::OpenForReading(arguments[4], in)) Stop("open", error);
     while (true) {
       std::size_t got = 0;
       if (int error = platform::ReadStream(in, input, readBlock, got)) Stop("read", error);

@@ -27,7 +27,7 @@ std::array<std::uint32_t, 8 * 256> DollarItems{};   // "$HH/" of RotateLeft(b, k
 std::array<std::uint64_t, 8 * 256> EscapedItems{};  // "<\xHH>" of RotateLeft(b, k), 2 spare bytes
 bool TablesBuilt = false;                           // the three tables are filled in
 DumpLayout Layout;                                  // the layout of the dump being written
-int ItemsPerLine = 16;                              // n, or fewer where 255 characters bind
+int ItemsPerLine = kDefaultBytesPerLine;            // n, or fewer where 255 characters bind
 std::size_t ItemWidth = 3;            // characters of an item with its separator (fixed forms)
 unsigned char Pending[kPendingRoom];  // the pending line, each item with its separator
 std::size_t PendingLength = 0;        // characters held in Pending

@@ -8,13 +8,12 @@
 #include "dumpex/dumpex.h"
 #include "dumpex/simd.h"
 #include "platform/platform.h"
-#include "platform/streams.h"
 
 namespace dumpex {
 
 std::string InputName;                           // argument 1, as typed
 std::string OutputName;                          // argument 2, as typed
-int BytesPerLine = 16;                           // n, items per line of the dump
+int BytesPerLine = kDefaultBytesPerLine;         // n, items per line of the dump
 bool Rotation = false;                           // "/R" given
 bool DollarSeparators = false;                   // "/I" given
 DumpDirection Direction = DumpDirection::kNone;  // chosen by DecideDirection
@@ -22,7 +21,8 @@ std::string FirstLine;                           // first text line of the input
 
 namespace {
 
-constexpr int kDefaultBytesPerLine = 16;
+constexpr char kProgramName[] = "DUMPEX";
+constexpr char kTemporaryPrefix[] = ".dumpex-";  // a temporary output's name starts so
 constexpr std::int64_t kMaxBytesPerLine = 80;
 constexpr std::size_t kFirstLineLimit = 240;  // a longer first line means binary input
 
@@ -74,14 +74,14 @@ platform::Stream OutputFile = platform::kNoStream;  // the open output, or kNoSt
 unsigned char StartBytes[kLineLimit + 1];           // read at start-up for the first line
 std::size_t StartLength = 0;                        // bytes held in StartBytes
 std::size_t StartTaken = 0;                         // of those, handed on to the conversion
+platform::ExitHandler NextExitHandler = nullptr;    // the exit chain's head before the program's
 
-// Writes "DUMPEX: " and text as one line to standard error and ends with exit code 1, which
+// Writes text as the program's failure line on standard error and ends with exit code 1, which
 // gives the output up and leaves an existing one as it was.
 [[noreturn]] void StopWithMessage(std::string_view text) {
   EndProgress();  // the message takes the status line's place
-  const std::string line = "DUMPEX: " + std::string(text) + "\n";
-  platform::WriteStream(2, line.data(), line.size());
-  platform::ExitProgram(1);
+  platform::WriteFailure(text);
+  platform::EndProgram(1);
 }
 
 // Reports a failed file operation: what failed, on which file, and the system's reason.
@@ -89,7 +89,15 @@ std::size_t StartTaken = 0;                         // of those, handed on to th
   for (const OperationName& entry : kOperationNames) {
     if (entry.Operation != operation) continue;
     const std::string& name = entry.OnInput ? InputName : OutputName;
-    StopWithMessage(std::string(entry.Text) + " \"" + name + "\": " + std::strerror(error));
+    std::string text =
+        std::string(entry.Text) + " " + platform::QuotedName(name) + ": " + std::strerror(error);
+    // A temporary file in another folder (the output's may not be written) fills that folder's
+    // disk, not the output's.
+    const std::string elsewhere = platform::TemporaryFolderElsewhere();
+    if (!entry.OnInput && !elsewhere.empty() && (error == ENOSPC || error == EDQUOT)) {
+      text += " (the temporary file's folder " + platform::QuotedName(elsewhere) + ")";
+    }
+    StopWithMessage(text);
   }
   StopWithMessage(std::strerror(error));
 }
@@ -104,7 +112,7 @@ std::size_t StartTaken = 0;                         // of those, handed on to th
     StopWithMessage(std::string("cannot write the usage text to standard output: ") +
                     std::strerror(written));
   }
-  platform::ExitProgram(0);
+  platform::EndProgram(0);
 }
 
 bool IsDumpCharacter(unsigned char c) {
@@ -126,8 +134,8 @@ void RefuseSameFile() {
   if (platform::DescribePath(OutputName, output) != 0) return;
   if (input.Device != output.Device || input.Inode != output.Inode) return;
   CloseInput();
-  StopWithMessage("cannot create output \"" + OutputName + "\": it is the input file \"" +
-                  InputName + "\"");
+  StopWithMessage("cannot create output " + platform::QuotedName(OutputName) +
+                  ": it is the input file " + platform::QuotedName(InputName));
 }
 
 // The conversions' streams: the bytes read at start-up for the first line come first, then the
@@ -156,11 +164,8 @@ int FlushForConversion() {
   return platform::FinishWritingBehind();
 }
 
-// A dump writes its text at once; bytes read back are written behind the reading. Measured on
-// 256 MiB in RAM: the text of a dump, just made, is copied fastest from the cache of the core
-// that made it, and handing it to a writer on another core made the dump no faster (and the
-// dollar form 1.18 times slower); reading a dump back overlaps its reading and checking with the
-// writing of its bytes that way, and took 0.75 times as long.
+// A dump writes its text at once, from the cache of the core that made it; bytes read back are
+// written behind the reading, so that reading and checking the text overlap writing its bytes.
 constexpr ByteStreams kDumpStreams = {ReadForConversion, WriteForConversion};
 constexpr ByteStreams kUndumpStreams = {ReadForConversion, WriteBehindForConversion,
                                         FlushForConversion};
@@ -171,7 +176,7 @@ constexpr ByteStreams kUndumpStreams = {ReadForConversion, WriteBehindForConvers
   const int closed = CloseInput();
   if (result.End == ConversionEnd::kInvalidText) {
     const HexFault fault = LastHexFault();
-    StopWithMessage("invalid hex dump in input \"" + InputName + "\" at line " +
+    StopWithMessage("invalid hex dump in input " + platform::QuotedName(InputName) + " at line " +
                     std::to_string(fault.Line) + ", column " + std::to_string(fault.Column) + ": " +
                     std::string(HexFaultText(fault.Kind)));
   }
@@ -186,16 +191,39 @@ constexpr ByteStreams kUndumpStreams = {ReadForConversion, WriteBehindForConvers
     StopWithFailure(damaged ? FileOperation::kCopyIntoOutput : FileOperation::kCloseOutput, error);
   }
   OutputFile = platform::kNoStream;
-  platform::ExitProgram(0);
+  platform::EndProgram(0);
+}
+
+// The settings of the command line before its options are read.
+void ResetSettings() {
+  BytesPerLine = kDefaultBytesPerLine;
+  Rotation = false;
+  DollarSeparators = false;
+}
+
+// True when name holds the part, in either case where the system's names ignore it.
+bool NameHolds(const std::string& name, std::string_view part) {
+  if (!platform::NamesIgnoreCase()) return name.find(part) != std::string::npos;
+  std::string upper = name;
+  for (char& c : upper) {
+    if (platform::IsLower(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper.find(part) != std::string::npos;
+}
+
+// At the end of the program, a conversion not yet committed is given up.
+void GiveUpOutputAtExit() {
+  platform::SetExitHandler(NextExitHandler);
+  platform::DiscardOutputStream();
 }
 
 }  // namespace
 
 DumpLayout LayoutFromSettings() {
   DumpLayout layout;
-  layout.Form = OutputName.find(".HTM") != std::string::npos ? DumpForm::kEscaped
-                : DollarSeparators                           ? DumpForm::kDollar
-                                                             : DumpForm::kPlain;
+  layout.Form = NameHolds(OutputName, ".HTM") ? DumpForm::kEscaped
+                : DollarSeparators            ? DumpForm::kDollar
+                                              : DumpForm::kPlain;
   layout.BytesPerLine = BytesPerLine;
   layout.Rotate = Rotation;
   return layout;
@@ -204,14 +232,12 @@ DumpLayout LayoutFromSettings() {
 void ResetDumpexState() {
   InputName.clear();
   OutputName.clear();
-  BytesPerLine = kDefaultBytesPerLine;
-  Rotation = false;
-  DollarSeparators = false;
+  ResetSettings();
   Direction = DumpDirection::kNone;
   FirstLine.clear();
   CloseInput();
   OutputFile = platform::kNoStream;
-  platform::ResetStreamsState();
+  platform::ResetSystemState();
   StartLength = StartTaken = 0;
   ResetConverterState();
   ResetProgressState();
@@ -220,13 +246,18 @@ void ResetDumpexState() {
 // === Command line and start-up ===
 
 void RunDumpex(int count, char** arguments) {
-  platform::RemoveOutputOnSignals();
+  platform::NameProgram(kProgramName);
+  platform::CatchEndingSignals();
+  if (platform::GetExitHandler() != GiveUpOutputAtExit) {
+    NextExitHandler = platform::GetExitHandler();
+    platform::SetExitHandler(GiveUpOutputAtExit);
+  }
   UseKernels(FastestKernels());
   if (count < 3) ShowUsage();
   InputName = arguments[1];
   OutputName = arguments[2];
 
-  if (const int error = platform::OpenStreamForReading(InputName, InputFile)) {
+  if (const int error = platform::OpenForReading(InputName, InputFile)) {
     ShowUsage(FileOperation::kOpenInput, error);
   }
   // Enough of the input for its first line; the conversion goes on from these bytes.
@@ -242,13 +273,11 @@ void RunDumpex(int count, char** arguments) {
   TakeFirstLine(StartBytes, StartLength);
   DecideDirection();
 
-  BytesPerLine = kDefaultBytesPerLine;
-  Rotation = false;
-  DollarSeparators = false;
+  ResetSettings();
   for (int i = 3; i < count; ++i) ApplyArgument(arguments[i]);
 
   RefuseSameFile();
-  if (const int error = platform::CreateOutputStream(OutputName, OutputFile)) {
+  if (const int error = platform::CreateOutputStream(OutputName, kTemporaryPrefix, OutputFile)) {
     CloseInput();
     // Reading a dump back shows the usage text first, as for an input that cannot be opened.
     if (Direction == DumpDirection::kHexToBinary) ShowUsage(FileOperation::kCreateOutput, error);
@@ -296,10 +325,6 @@ void ApplyArgument(std::string_view argument) {
   }
 }
 
-std::string_view UsageText() {
-  return kUsage;
-}
-
 void TakeFirstLine(const unsigned char* data, std::size_t length) {
   FirstLine.clear();
   for (std::size_t i = 0; i < length && FirstLine.size() < kLineLimit; ++i) {
@@ -315,7 +340,7 @@ bool FirstLineIsComplete(const unsigned char* data, std::size_t length) {
 }
 
 void DecideDirection() {
-  bool binary = InputName.find(".BIN") != std::string::npos || FirstLine.size() > kFirstLineLimit;
+  bool binary = NameHolds(InputName, ".BIN") || FirstLine.size() > kFirstLineLimit;
   for (const char c : FirstLine) binary = binary || !IsDumpCharacter(static_cast<unsigned char>(c));
   Direction = binary ? DumpDirection::kBinaryToHex : DumpDirection::kHexToBinary;
 }

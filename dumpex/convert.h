@@ -18,6 +18,8 @@ constexpr unsigned char kCarriageReturn = 13;  // ends a text line
 constexpr unsigned char kLineFeed = 10;        // belongs to the line end after a CR
 constexpr unsigned char kEndOfText = 26;       // Ctrl-Z: the text ends there
 // What a whole conversion reads at a time: bytes when dumping, text when reading a dump back.
+// Items on a line of a dump unless the command line says otherwise.
+constexpr int kDefaultBytesPerLine = 16;
 constexpr std::size_t kBytesPerRead = std::size_t{1} << 16;
 constexpr std::size_t kTextPerRead = std::size_t{1} << 18;
 
@@ -52,8 +54,8 @@ enum class DumpForm {
 
 struct DumpLayout {
   DumpForm Form = DumpForm::kPlain;
-  int BytesPerLine = 16;  // n, 1..80
-  bool Rotate = false;    // "/R"
+  int BytesPerLine = kDefaultBytesPerLine;  // n, 1..80
+  bool Rotate = false;                      // "/R"
 };
 
 // Starts a dump with the layout; the rotation count starts at 0.

@@ -44,9 +44,6 @@ void ApplyArgument(std::string_view argument);
 // Returns true and sets value when the whole text forms a number (huge values saturate).
 bool ReadInteger(std::string_view text, std::int64_t& value);
 
-// The fourteen lines of the usage text, each ended by CR LF.
-std::string_view UsageText();
-
 // Takes the first line of text from the start of a file under the text-line rules into
 // FirstLine: up to CR or Ctrl-Z or the end of the data, at most 255 characters kept.
 void TakeFirstLine(const unsigned char* data, std::size_t length);

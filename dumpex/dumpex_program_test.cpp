@@ -380,6 +380,57 @@ TEST_F(DumpexProgramTest, InterruptEndsWithCode255) {
   EXPECT_EQ(ReadFile("code"), "255\n");
 }
 
+// Names in messages show every byte: a control byte of a name never reaches the terminal, and a
+// newline in one cannot forge a second message.
+TEST_F(DumpexProgramTest, MessagesQuoteTheControlBytesOfNames) {
+  WriteFile("in.BIN", "data");
+  WriteFile("bad\xc2\x9b.hex", "41 42\r\n4x\r\n");
+  struct Case {
+    const char* Name;
+    std::string Arguments;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"an input that cannot be opened", "$'\\e]0;owned\\a\\e[2J\\nx.BIN' o.hex",
+       "cannot open input \"\\x1B]0;owned\\x07\\x1B[2J\\x0Ax.BIN\": No such file or directory"},
+      {"an output that cannot be created", "in.BIN $'no\\tdir/\\\"o\\\\.hex'",
+       "cannot create output \"no\\x09dir/\\\"o\\\\.hex\": No such file or directory"},
+      {"an invalid dump, its name with a C1 control", "$'bad\\xc2\\x9b.hex' out.BIN",
+       "invalid hex dump in input \"bad\\xC2\\x9B.hex\" at line 2"},
+      {"a name of UTF-8 letters stays as it is", "$'\\xc3\\xa9t\\xc3\\xa9.BIN' o.hex",
+       "cannot open input \"\xc3\xa9t\xc3\xa9.BIN\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const RunResult result = RunScript("\"$DUMPEX\" " + c.Arguments);  // bash, for $'...'
+    EXPECT_EQ(result.Code, 1);
+    EXPECT_NE(result.Err.find("DUMPEX: " + c.Message), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find_first_of("\x1b\x07\x09"), std::string::npos) << result.Err;
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << "one line";
+  }
+}
+
+// A file that another run makes under the new output's name while the conversion goes on is
+// replaced as an existing file would have been: here it has a second link, so the result is
+// copied into it and the other link sees it too.
+TEST_F(DumpexProgramTest, AFileMadeMeanwhileUnderTheNewNameIsReplacedAsAnExistingOne) {
+  const RunResult result = RunScript(
+      "mkfifo in.BIN\n"
+      "{ head -c 1048576 /dev/urandom; exec sleep 60; } >in.BIN & writer=$!\n"
+      "\"$DUMPEX\" in.BIN out & dumpex=$!\n" +
+      std::string(kAwaitTemporaryText) +
+      "printf old >out && ln out other\n"
+      "kill $writer; wait $writer 2>/dev/null; wait $dumpex; code=$?\n"
+      "rm in.BIN; exit $code");
+  EXPECT_EQ(result.Code, 0) << result.Err;
+  EXPECT_EQ(result.Err, "");
+  EXPECT_EQ(result.Out, "started\n");
+  const std::string out = ReadFile("out");
+  EXPECT_GT(out.size(), 1048576u * 3) << "the dump, not the old bytes";
+  EXPECT_TRUE(out == ReadFile("other")) << "the other link does not see the result";
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"other", "out"})) << "a temporary file is left";
+}
+
 TEST_F(DumpexProgramTest, UsageTextThatCannotBeWrittenIsAFailure) {
   struct Case {
     const char* Redirection;
@@ -805,8 +856,7 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
                                   << "looks out >'" << run.string() << "/before' 2>/dev/null\n"
                                   << "ls -A | grep -vx out >'" << run.string() << "/files'\n"
                                   << "export DUMPEX='" << (Root / "bin" / "DUMPEX").string()
-                                  << "' IN='"
-                                  << (Root / "inputs").string() << "' TMPDIR='"
+                                  << "' IN='" << (Root / "inputs").string() << "' TMPDIR='"
                                   << (Root / "tmp").string() << "'\n"
                                   << runAs << "bash '" << run.string() << "/command' >'"
                                   << run.string() << "/out' 2>'" << run.string()
@@ -851,4 +901,46 @@ TEST_F(DumpexReplacementTest, TheOutputEndsAsAnOverwriteWouldLeaveIt) {
     EXPECT_EQ(ReadPath(run / "left"), "") << "left behind";
     fs::remove_all(folder);
   }
+}
+
+// Where the output's folder may not be written, the temporary file goes to $TMPDIR: a full disk
+// there is told as that folder's, and the output stays whole. The small disk is a tmpfs of the
+// test's own, in a mount namespace of its own.
+TEST_F(DumpexReplacementTest, AFullTemporaryFolderIsNamedAsTheFullPlace) {
+  if (std::system("command -v unshare >/dev/null") != 0) GTEST_SKIP() << "needs unshare";
+  const fs::path small = Root / "small";
+  const fs::path folder = Root / "case";
+  fs::create_directories(small);
+  fs::create_directories(folder);
+  fs::copy_file(Root / "inputs" / "old", folder / "out");
+  std::mt19937 random(25);
+  std::ofstream(Root / "inputs" / "big.BIN", std::ios::binary) << RandomBytes(random, 100000, 0);
+  const fs::path run = Root / "run";
+  std::ofstream(run / "script") << "mount -t tmpfs -o size=64k,mode=1777 tmpfs '" << small.string()
+                                << "' || exit 90\n"
+                                << "cd '" << folder.string()
+                                << "' && chmod 755 . && chown 1001 out || exit 90\n"
+                                << "TMPDIR='" << small.string()
+                                << "' setpriv --reuid=1001 --regid=1001 --clear-groups "
+                                << "--inh-caps=-all --bounding-set=-all '"
+                                << (Root / "bin" / "DUMPEX").string() << "' '"
+                                << (Root / "inputs" / "big.BIN").string() << "' out 2>'"
+                                << run.string() << "/err'\n"
+                                << "echo $? >'" << run.string() << "/code'\n"
+                                << "ls -A '" << small.string() << "' >'" << run.string()
+                                << "/left'\n";
+  const std::string command =
+      "unshare -m --propagation private bash '" + (run / "script").string() + "' </dev/null";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 90) GTEST_SKIP() << "no tmpfs could be mounted";
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(std::stoi(ReadPath(run / "code")), 1);
+  const std::string err = ReadPath(run / "err");
+  EXPECT_NE(err.find("cannot write output \"out\": No space left on device (the temporary "
+                     "file's folder \"" +
+                     small.string() + "\")"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(ReadPath(folder / "out") == Old) << "the old output is not whole";
+  EXPECT_EQ(ReadPath(run / "left"), "") << "left behind";
 }

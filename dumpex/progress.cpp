@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "dumpex/dumpex.h"
-#include "platform/status_line.h"
-#include "platform/streams.h"
+#include "platform/platform.h"
+#include "platform/program/status_line.h"
 
 namespace dumpex {
 namespace {
@@ -21,7 +21,7 @@ struct Sample {
   std::uint64_t Bytes;  // read by then
 };
 
-bool Kept = false;             // this run keeps a status line
+bool ShowsProgress = false;    // this run keeps a status line
 std::uint64_t WholeBytes = 0;  // the input's size, 0 when unknown
 std::uint64_t ReadBytes = 0;   // read so far
 std::int64_t NextDraw = 0;     // ms of the clock when the line is next drawn
@@ -75,7 +75,7 @@ std::string DurationText(std::uint64_t seconds) {
 
 void ResetProgressState() {
   platform::ResetStatusLineState();
-  Kept = false;
+  ShowsProgress = false;
   WholeBytes = ReadBytes = 0;
   NextDraw = 0;
   SampleCount = NewestSample = 0;
@@ -83,19 +83,19 @@ void ResetProgressState() {
 
 void StartProgress(int input, int output) {
   ResetProgressState();
-  Kept = platform::StatusLineAvailable() && !platform::StreamIsTerminal(input) &&
-         !platform::StreamIsTerminal(output);
-  if (!Kept) return;
+  ShowsProgress = platform::StatusLineAvailable() && !platform::StreamIsTerminal(input) &&
+                  !platform::StreamIsTerminal(output);
+  if (!ShowsProgress) return;
   platform::StreamFacts facts;
   if (platform::DescribeStream(input, facts) == 0 && facts.Regular) WholeBytes = facts.Size;
   const std::int64_t now = platform::MonotonicMilliseconds();
   AddSample(now);
   NextDraw = now + kFirstDraw;
-  platform::EraseStatusLineOnStop();
+  platform::EraseStatusLineAtEveryEnd();
 }
 
 void NoteProgress(std::size_t bytes) {
-  if (!Kept) return;
+  if (!ShowsProgress) return;
   ReadBytes += bytes;
   const std::int64_t now = platform::MonotonicMilliseconds();
   if (now < NextDraw) return;

@@ -1,16 +1,18 @@
 // The platform layer: the PC services the tour stands on (display, keyboard, console,
-// environment, files, heap, program end), made from Linux. Nothing outside platform/ includes a
-// system header; everything the other modules need from the machine is declared here.
+// environment, files, heap, program end). Nothing outside platform/ includes a system header;
+// everything the other modules need from the machine is declared here.
 //
-// The layer is one machine and thin back ends. The machine (machine.cpp) is the PC's state,
-// held once for every back end in the block MachineState, and the operations on it: display
-// memory, video mode, display pages and cursors, cursor shape, border, the keyboard's shift
-// flags and Insert toggle, console attribute, heap. A back end supplies only what differs from
-// one place of running to another: the functions of "The back-end contract" at the end of this
-// file, and nothing else. platform_common (the machine, files, the exit chain, code page 437,
-// the US keyboard layout) is linked with one back end, chosen when a program is linked:
-// platform_terminal (a real Linux terminal), platform_web (the web page) or platform_memory
-// (tests; memory.h, also the smallest example of a back end).
+// The layer has three floors. On the ground the emulated PC (platform/pc): the PC's state, held
+// once for every back end in the block MachineState, and the operations on it (display memory,
+// video mode, display pages and cursors, cursor shape, border, the keyboard's shift flags and
+// Insert toggle, console attribute, heap), its code page, palette and key tables; it calls no
+// operating system. Above it the operating system's services (system.h), one folder per system,
+// and what every system shares (platform/program: the exit chain, messages, files built on the
+// system's). On top the back ends, each of which supplies only what differs from one place of
+// running to another: the functions of "The back-end contract" at the end of this file. A
+// program links one back end: platform_terminal (a real terminal), platform_web (the web page),
+// platform_memory (tests; memory/memory.h, also the smallest example of a back end) or
+// platform_command (a program without a display).
 #pragma once
 
 #include <array>
@@ -18,6 +20,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/system.h"
 
 namespace platform {
 
@@ -55,16 +59,16 @@ constexpr std::uint8_t kBlankCharacter = ' ';      // what a blanked display hol
 constexpr std::uint8_t kBlankAttribute = 7;
 constexpr std::uint8_t kBlinkBit = 0x80;         // of an attribute: the cell blinks
 constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the cursor's start line: no cursor
-
-// How a back end shows the display's colours and blinking: the VGA palette, PC colour order
-// 0-15, as 0xRRGGBB; cells whose attribute has kBlinkBit set show their glyph for one half
-// period and not for the next (2 Hz).
 // The underline cursor's scan lines: the colour display's (the shape at power-on), the
 // monochrome display's.
 constexpr std::uint8_t kColourCursorStart = 6;
 constexpr std::uint8_t kColourCursorEnd = 7;
 constexpr std::uint8_t kMonochromeCursorStart = 12;
 constexpr std::uint8_t kMonochromeCursorEnd = 13;
+
+// How a back end shows the display's colours and blinking: the VGA palette, PC colour order
+// 0-15, as 0xRRGGBB; cells whose attribute has kBlinkBit set show their glyph for one half
+// period and not for the next (2 Hz).
 extern const std::array<std::uint32_t, 16> kVgaPalette;
 constexpr int kBlinkHalfPeriodMs = 250;
 
@@ -74,10 +78,6 @@ constexpr int kBlinkHalfPeriodMs = 250;
 // shows it whenever the program waits or ends.
 unsigned char* DisplayMemory();
 
-// Video mode: 3 (80x25 colour text) or 7 (80x25 monochrome text); 0-2 are text modes too and
-// are shown in colour.
-std::uint8_t GetVideoMode();
-// Sets the video mode (one that is not a text mode 0-3 or 7 becomes mode 3); like the BIOS,
 // The byte offset, in 80x25 cells laid out as the display memory's, of the character of the
 // cell at column 0-79, row 0-24; its attribute is the byte after it.
 constexpr std::size_t CellOffset(int column, int row) {
@@ -90,6 +90,10 @@ constexpr void PutCell(unsigned char* cells, int column, int row, std::uint8_t c
   cells[CellOffset(column, row) + 1] = attribute;
 }
 
+// Video mode: 3 (80x25 colour text) or 7 (80x25 monochrome text); 0-2 are text modes too and
+// are shown in colour.
+std::uint8_t GetVideoMode();
+// Sets the video mode (one that is not a text mode 0-3 or 7 becomes mode 3); like the BIOS,
 // this blanks the display (space, attribute 7), selects page 0 and homes every page's cursor.
 // The cursor shape stays.
 void SetVideoMode(std::uint8_t mode);
@@ -289,25 +293,16 @@ constexpr int HexDigitValue(char c) {
 
 /* === Files === */
 
+// The files themselves are the system's (system.h: OpenForReading, ReadStream, CloseStream, the
+// path rules); these are built on them, the same for every system.
+
 // True when a file of that name exists and is not a directory.
 bool FileExists(const std::string& path);
-// Full path of the current directory, without a trailing '/' (except for the root, "/").
-std::string CurrentDirectory();
-// Everything of a path up to and including its last '/'; empty when it has none.
-std::string DirectoryPart(const std::string& path);
+// Reads exactly count bytes from the current position; 0, EIO at the end of the file before
+// them, or the read's errno value.
+int ReadExactly(Stream stream, void* buffer, std::size_t count);
 // The folder the installed programs keep their data files in, ending in '/'.
 std::string InstalledDataDirectory();
-
-// A file opened for reading bytes; -1 is no file.
-using FileHandle = int;
-// Opens a file for reading; -1 when it cannot be opened (missing, a directory, refused).
-FileHandle OpenForReading(const std::string& path);
-// Size in bytes of an open file; false on an I/O error.
-bool GetFileSize(FileHandle file, std::uint64_t& size);
-// Reads exactly count bytes from the current position; false on an I/O error or a short read.
-bool ReadBytes(FileHandle file, void* buffer, std::size_t count);
-// Closes the file; false on an I/O error.
-bool CloseFile(FileHandle file);
 
 /* === Heap === */
 
@@ -317,6 +312,17 @@ std::size_t LargestFreeBlock();
 // nullptr when the heap cannot give it (the caller then stops with run-time error 203).
 // Blocks are never given back.
 void* AllocateBlock(std::size_t bytes);
+
+/* === Messages === */
+
+// The name a failure message starts with; each program gives its own at its start.
+void NameProgram(std::string_view name);
+std::string_view NameOfProgram();
+// Writes a failure as one line on standard error, in one write: the program's name, ": ", text.
+void WriteFailure(std::string_view text);
+// A name as a message shows it: in double quotes, every byte that a terminal would obey (the C0
+// and C1 controls, DEL) and every byte that is not UTF-8 as \xHH, '"' and '\' after a '\'.
+std::string QuotedName(std::string_view name);
 
 /* === Program end === */
 
@@ -333,8 +339,8 @@ void ResetExitChain();
 // Called again from a handler, it carries on with the rest of the chain; no handler runs twice
 // in one end.
 [[noreturn]] void EndProgram(int exitCode);
-// A run-time error stop: one line on standard error ("ordtour: run-time error N: what"), then
-// EndProgram with exit code N.
+// A run-time error stop: one failure line ("run-time error N: what"), then EndProgram with exit
+// code N.
 [[noreturn]] void RunTimeError(int errorCode, const std::string& what);
 
 /* === The machine's state, for back ends === */
@@ -374,20 +380,12 @@ bool CursorShapeTall();
 /* === The back-end contract === */
 
 // A back end is a library, linked with platform_common, that defines exactly these functions
-// and nothing else of this file: the machine (machine.cpp), the exit chain and the files are
-// shared. Its one duty beyond them: whatever Machine holds is what the user sees whenever the
-// program waits (ReadKeyPress, Delay) and when it ends (FinishProgram); the display is kept
-// shown while the program waits (cells whose attribute has kBlinkBit set blink at 2 Hz
-// there). A back end keeps no state of the PC's own (the machine keeps it, the keyboard's
-// Insert toggle and last shift flags included) and no rule of it: it hands over what its
-// device gives. platform_memory (memory.h, memory.cpp) is the smallest example,
-// platform_terminal the real one.
-//
-// The file functions (=== Files ===) are a second seam, chosen in platform/CMakeLists.txt:
-// platform_common has them over POSIX descriptors (posix_files.cpp), for every program that
-// runs on Linux, whatever its back end; only the web page's program, which has no file system,
-// takes them from the files built into it instead (web/files.cpp). A new back end on Linux
-// defines none of them.
+// and nothing else of this file: the machine, the exit chain and the files are shared. Its one
+// duty beyond them: whatever Machine holds is what the user sees whenever the program waits
+// (ReadKeyPress, Delay) and when it ends (FinishProgram); the display is kept shown while the
+// program waits (cells whose attribute has kBlinkBit set blink at 2 Hz there). A back end keeps
+// no state of the PC's own (the machine keeps it, the keyboard's Insert toggle and last shift
+// flags included) and no rule of it: it hands over what its device gives.
 
 // Takes the device the program runs on and gives the machine its starting state: it calls
 // ResetMachineState, then sets what the device decides (VideoMode 7 for a display without
@@ -421,8 +419,8 @@ std::string GetEnvironment(const char* name);
 std::string ProgramPath();
 
 // The back end's own end, after the exit chain: shows the display a last time, gives the
-// device back and ends the process with the exit code (the memory back end throws
-// ProgramEnded instead, memory.h).
+// device back and ends the process with the exit code through EndProcess (the memory back end
+// throws ProgramEnded instead, memory/memory.h).
 [[noreturn]] void FinishProgram(int exitCode);
 
 }  // namespace platform

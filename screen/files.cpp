@@ -27,8 +27,8 @@ bool FoundIn(const std::string& directory, std::string& name) {
 }
 
 // Ends the program with an I/O error on an opened screen image file, closing it first.
-[[noreturn]] void FailOnFile(platform::FileHandle file, const std::string& name, const char* what) {
-  platform::CloseFile(file);
+[[noreturn]] void FailOnFile(platform::Stream file, const std::string& name, const char* what) {
+  platform::CloseStream(file);
   platform::RunTimeError(kIoErrorCode, std::string(what) + " " + name);
 }
 
@@ -41,7 +41,7 @@ void ResetFileState() {
 }
 
 void FindScreenFile(std::string& name) {
-  if (name.find('/') != std::string::npos) return;
+  if (platform::NameHasFolder(name)) return;
   if (platform::FileExists(ScreenFileDir + name)) {
     name = ScreenFileDir + name;
     return;
@@ -55,11 +55,10 @@ void FindScreenFile(std::string& name) {
 
 void LoadScreen(std::string name, std::uint8_t page) {
   if (!CheckPage(page)) return;
-  platform::FileHandle file = -1;
+  platform::Stream file = platform::kNoStream;
   for (;;) {
     FindScreenFile(name);
-    file = platform::OpenForReading(name);
-    if (file >= 0) break;
+    if (platform::OpenForReading(name, file) == 0) break;
     if (MissingFileHook == nullptr) {
       ClearRow(LastRow);
       WriteStyled(1, LastRow, 0,
@@ -73,15 +72,16 @@ void LoadScreen(std::string name, std::uint8_t page) {
     if (name.empty()) platform::EndProgram(0);
     if (name == kGiveUpName) return;
   }
-  std::uint64_t size = 0;
-  if (!platform::GetFileSize(file, size)) FailOnFile(file, name, "cannot size");
-  if (size >= kPageCellBytes) {
-    if (!platform::ReadBytes(file, PageTable[page]->Cells, kPageCellBytes)) {
+  platform::StreamFacts facts;
+  if (platform::DescribeStream(file, facts) != 0) FailOnFile(file, name, "cannot size");
+  if (facts.Size >= kPageCellBytes) {
+    if (platform::ReadExactly(file, PageTable[page]->Cells, kPageCellBytes) != 0) {
       FailOnFile(file, name, "cannot read");
     }
     if (!keyboard::ColourDisplay) RemapPage(page);
   }
-  if (!platform::CloseFile(file)) platform::RunTimeError(kIoErrorCode, "cannot close " + name);
+  if (platform::CloseStream(file) != 0)
+    platform::RunTimeError(kIoErrorCode, "cannot close " + name);
 }
 
 }  // namespace screen

@@ -5,6 +5,7 @@
 // error (exit code 2, the usage on standard error). ORDTOUR_VERSION comes from the build (the
 // project's version).
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "keyboard/keyboard.h"
@@ -90,6 +91,7 @@ int FinishAnswer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::NameProgram("ordtour");
   platform::Showing showing = platform::Showing::kScreen;
   std::string_view wrong;
   switch (ReadCommandLine(argc, argv, showing, wrong)) {
@@ -100,9 +102,10 @@ int main(int argc, char** argv) {
       std::fputs("ordtour " ORDTOUR_VERSION "\n", stdout);
       return FinishAnswer();
     case Request::kWrong:
-      std::fprintf(stderr, "ordtour: %s '%.*s'\n\n%s",
-                   wrong.starts_with('-') ? "unknown option" : "unexpected argument",
-                   static_cast<int>(wrong.size()), wrong.data(), kUsage);
+      platform::WriteFailure(
+          std::string(wrong.starts_with('-') ? "unknown option " : "unexpected argument ") +
+          platform::QuotedName(wrong));
+      std::fprintf(stderr, "\n%s", kUsage);
       return kUsageError;
     case Request::kTour:
       break;

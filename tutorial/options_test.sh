@@ -49,7 +49,7 @@ for wrong in --bogus -x - -- foo "--version extra" --Help --help=x --text=yes "-
   run $wrong
   [ "$code" = 2 ] || fail "$wrong: exit code $code, not 2"
   [ ! -s "$work/out" ] || fail "$wrong: wrote to standard output"
-  head -n 1 "$work/err" | grep -q "^ordtour: .* '" || fail "$wrong: no first line naming it"
+  head -n 1 "$work/err" | grep -q '^ordtour: .* "' || fail "$wrong: no first line naming it"
   grep -q '^Usage: ordtour' "$work/err" || fail "$wrong: no usage on standard error"
 done
 

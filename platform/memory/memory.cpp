@@ -58,6 +58,7 @@ void ResetMemoryPlatform(const MemoryPlatformSetup& setup) {
   ClockMs = 0;
   Environment = setup.Environment;
   OwnPath = setup.ProgramPath;
+  NameProgram(setup.ProgramName);
   ResetExitChain();
 }
 

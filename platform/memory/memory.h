@@ -33,6 +33,7 @@ struct MemoryPlatformSetup {
   std::uint8_t CursorEndLine = 7;
   std::size_t FreeMemory = std::size_t{1} << 30;  // the heap's largest free block at start
   std::string ProgramPath = "/opt/ordtour/bin/ordtour";
+  std::string ProgramName = "ordtour";               // what its failure messages start with
   std::map<std::string, std::string> Environment{};  // variables the program sees
 };
 

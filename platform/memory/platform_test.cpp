@@ -144,19 +144,21 @@ TEST_F(FilesTest, FileExistsOnlyForFiles) {
 }
 
 TEST_F(FilesTest, ReadsExactlyAndRefusesShortReadsAndDirectories) {
-  FileHandle file = OpenForReading(Path("five.bin"));
-  ASSERT_GE(file, 0);
-  std::uint64_t size = 0;
-  ASSERT_TRUE(GetFileSize(file, size));
-  EXPECT_EQ(size, 5u);
+  Stream file = kNoStream;
+  ASSERT_EQ(OpenForReading(Path("five.bin"), file), 0);
+  EXPECT_GT(file, kStandardError) << "never in place of a standard stream";
+  StreamFacts facts;
+  ASSERT_EQ(DescribeStream(file, facts), 0);
+  EXPECT_EQ(facts.Size, 5u);
   char bytes[8] = {};
-  EXPECT_TRUE(ReadBytes(file, bytes, 3));
+  EXPECT_EQ(ReadExactly(file, bytes, 3), 0);
   EXPECT_EQ(std::string(bytes, 3), "ABC");
-  EXPECT_FALSE(ReadBytes(file, bytes, 3));  // only two bytes are left
-  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadExactly(file, bytes, 3), EIO);  // only two bytes are left
+  EXPECT_EQ(CloseStream(file), 0);
 
-  EXPECT_EQ(OpenForReading(Path("sub")), -1);
-  EXPECT_EQ(OpenForReading(Path("missing")), -1);
+  EXPECT_EQ(OpenForReading(Path("sub"), file), EISDIR);
+  EXPECT_EQ(OpenForReading(Path("missing"), file), ENOENT);
+  EXPECT_EQ(file, kNoStream);
 }
 
 TEST_F(FilesTest, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {

@@ -24,6 +24,7 @@
 #include <deque>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -120,8 +121,7 @@ constexpr int kInterruptExit = 130;  // exit code for Ctrl-C
 
 void WriteAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
-    ssize_t done = write(fd, data, length);
-    if (done < 0 && errno == EINTR) continue;
+    const ssize_t done = posix::Retried([&] { return write(fd, data, length); });
     if (done <= 0) return;  // the terminal is gone; nothing more can be shown
     data += done;
     length -= static_cast<std::size_t>(done);
@@ -164,8 +164,7 @@ void ReplayStderr() {
   char buffer[4096];
   lseek(StderrCopy, 0, SEEK_SET);
   for (;;) {
-    ssize_t got = read(StderrCopy, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = posix::Retried([&] { return read(StderrCopy, buffer, sizeof buffer); });
     if (got <= 0) break;
     WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
   }
@@ -264,9 +263,9 @@ void InstallSignalHandlers() {
 
 // One line on standard error and exit code 1, the terminal untouched; plain text needs none.
 [[noreturn]] void RefuseTerminal(const char* why) {
-  std::fprintf(stderr, "%s: %s; %s %s runs without one\n", program_invocation_short_name, why,
-               program_invocation_short_name, kTextOption);
-  std::exit(1);
+  WriteFailure(std::string(why) + "; " + std::string(NameOfProgram()) + " " + kTextOption +
+               " runs without one");
+  EndProgram(1);
 }
 
 void LearnTerminal(const std::string& term) {
@@ -533,8 +532,8 @@ bool ReadInputLine(std::string& line) {
   line.clear();
   for (;;) {
     char byte = 0;
-    ssize_t got = read(STDIN_FILENO, &byte, 1);  // no further: the rest is the next key's
-    if (got < 0 && errno == EINTR) continue;
+    // No further than the byte: the rest is the next key's.
+    const ssize_t got = posix::Retried([&] { return read(STDIN_FILENO, &byte, 1); });
     if (got <= 0) return !line.empty();
     if (byte == '\n') return true;
     line += byte;
@@ -593,8 +592,7 @@ void DropLastAnswers() {
     if (ready < 0 && errno == EINTR) continue;  // a signal (a resize, say) came first
     if (ready <= 0) return;
     char buffer[4096];
-    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = posix::Retried([&] { return read(STDIN_FILENO, buffer, sizeof buffer); });
     if (got <= 0) return;  // the end of the input: nothing more comes
     InputBytes.append(buffer, static_cast<std::size_t>(got));
     std::vector<KeyEvent> events;
@@ -700,7 +698,7 @@ std::string ProgramPath() {
     RestoreTerminal();
   }
   ReplayStderr();
-  std::exit(exitCode);
+  EndProcess(exitCode);
 }
 
 }  // namespace platform

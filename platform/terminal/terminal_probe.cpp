@@ -112,6 +112,7 @@ void ProbeMachine() {
 int main(int argc, char** argv) {
   std::string page = argc > 1 ? argv[1] : "keys";
   if (argc > 2) Log = std::fopen(argv[2], "w");
+  platform::NameProgram("ordtour");  // the tour's messages, which the tests compare
   platform::StartPlatform();
   platform::SetExitHandler(LogExitChain);
   if (page == "machine") ProbeMachine();

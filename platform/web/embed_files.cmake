@@ -19,7 +19,7 @@ endforeach()
 file(WRITE ${OUT}.new "// Written by embed_files.cmake.
 #include \"platform/web/embedded_files.h\"
 
-namespace platform::web {
+namespace platform::browser {
 
 namespace {
 
@@ -30,7 +30,7 @@ const EmbeddedFile kEmbeddedFiles[] = {
 ${entries}    {nullptr, nullptr, 0},
 };
 
-}  // namespace platform::web
+}  // namespace platform::browser
 ")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

@@ -1,14 +1,9 @@
-// The platform code every back end shares: paths, the exit chain and the program's end.
-#include <cstdio>
+// The exit chain and the program's end, the one way a program ends.
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace platform {
-
-#ifndef ORDTOUR_DATA_DIR
-#define ORDTOUR_DATA_DIR "/usr/local/share/ordtour/"
-#endif
 
 namespace {
 
@@ -16,21 +11,6 @@ ExitHandler ExitHead = nullptr;        // head of the exit chain; nullptr when i
 std::vector<ExitHandler> HandlersRun;  // handlers already called by the end in progress
 
 }  // namespace
-
-/* === Files === */
-
-std::string DirectoryPart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string InstalledDataDirectory() {
-  std::string dir = ORDTOUR_DATA_DIR;
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
-/* === Program end === */
 
 ExitHandler GetExitHandler() {
   return ExitHead;
@@ -62,8 +42,7 @@ void ResetExitChain() {
 }
 
 [[noreturn]] void RunTimeError(int errorCode, const std::string& what) {
-  std::fprintf(stderr, "ordtour: run-time error %d: %s\n", errorCode, what.c_str());
-  std::fflush(stderr);
+  WriteFailure("run-time error " + std::to_string(errorCode) + ": " + what);
   EndProgram(errorCode);
 }
 

@@ -1,0 +1,52 @@
+// What the web page's DUMPEX has in place of Linux's extras, beside the POSIX calls of its
+// emscripten library: no threads (a write behind is done at once), no terminal (the page shows a
+// progress bar of its own), no ACL or extended attributes, no room claimed ahead.
+#include "platform/system.h"
+
+#include "platform/posix/posix.h"
+
+namespace platform {
+
+namespace {
+
+int WrittenAtOnce = 0;  // the result of the last write handed over
+
+}  // namespace
+
+int WriteStreamBehind(Stream stream, const void* data, std::size_t length) {
+  const int before = WrittenAtOnce;
+  WrittenAtOnce = before == 0 ? WriteStream(stream, data, length) : before;
+  return before;
+}
+
+int FinishWritingBehind() {
+  const int result = WrittenAtOnce;
+  WrittenAtOnce = 0;
+  return result;
+}
+
+bool StandardErrorShowsStatus() {
+  return false;
+}
+
+std::size_t TerminalColumns(Stream) {
+  return 0;
+}
+
+bool InTerminalForeground(Stream) {
+  return true;
+}
+
+namespace posix {
+
+int CopyPermissionsAndAttributes(const char*, int, int) {
+  return 0;
+}
+
+int ClaimRoom(int, long long) {
+  return 0;
+}
+
+}  // namespace posix
+
+}  // namespace platform
