@@ -23,7 +23,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build_packages=(cmake g++ make libncurses-dev libhwy-dev libacl1-dev libattr1-dev)
 package_packages=(dpkg-dev)
 test_packages=(libgtest-dev libvterm-dev tmux clang clang-format mandoc groff-base lintian xxd
-  acl attr
+  acl attr strace
   hyperfine time console-setup-linux zlib1g-dev libspng-dev libgif-dev
   xvfb xterm rxvt-unicode xdotool screen kitty libgl1 libgl1-mesa-dri libfontconfig1
   fonts-dejavu-core)

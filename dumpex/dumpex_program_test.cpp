@@ -431,6 +431,49 @@ TEST_F(DumpexProgramTest, AFileMadeMeanwhileUnderTheNewNameIsReplacedAsAnExistin
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"other", "out"})) << "a temporary file is left";
 }
 
+// The output is flushed to the disk only where old data is at stake: a file replaced by rename
+// (its data, before the rename gives the old data up, with its write-back begun early) and a file
+// copied into. A new name, a descriptor and a device are not flushed, and no folder is.
+TEST_F(DumpexProgramTest, OnlyAnOutputThatReplacesOldDataIsFlushed) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  std::mt19937 random(25);
+  WriteFile("in.BIN", RandomBytes(random, 3 << 20, 0));  // a dump of over 9 MiB
+  struct Case {
+    const char* Name;
+    std::string Setup;
+    std::string Output;
+    int Flushes;          // fsync and fdatasync calls
+    bool EarlyWriteBack;  // sync_file_range calls before the flush
+  };
+  const Case cases[] = {
+      {"a new name", "rm -f out", "out", 0, false},
+      {"an existing file, renamed over", "echo old >out", "out", 1, true},
+      {"an existing file with two links, copied into", "echo old >out && ln -f out link", "out", 1,
+       true},
+      {"standard output", "", "/dev/stdout", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const RunResult result =
+        RunScript(c.Setup +
+                  "\nstrace -f -qq -o ../run/trace -e trace=fsync,fdatasync,sync_file_range "
+                  "\"$DUMPEX\" in.BIN " +
+                  c.Output + " >/dev/null\ncode=$?; rm -f link; exit $code");
+    ASSERT_EQ(result.Code, 0) << result.Err;
+    const std::string trace = ReadPath(Root / "run" / "trace");
+    int flushes = 0;
+    int writeBacks = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos)
+        ++flushes;
+      if (line.find("sync_file_range(") != std::string::npos) ++writeBacks;
+    }
+    EXPECT_EQ(flushes, c.Flushes) << trace;
+    EXPECT_EQ(writeBacks > 0, c.EarlyWriteBack) << trace;
+  }
+}
+
 TEST_F(DumpexProgramTest, UsageTextThatCannotBeWrittenIsAFailure) {
   struct Case {
     const char* Redirection;

@@ -1,6 +1,7 @@
 // What the web page's DUMPEX has in place of Linux's extras, beside the POSIX calls of its
 // emscripten library: no threads (a write behind is done at once), no terminal (the page shows a
-// progress bar of its own), no ACL or extended attributes, no room claimed ahead.
+// progress bar of its own), no ACL or extended attributes, no room claimed or write-back begun
+// ahead.
 #include "platform/system.h"
 
 #include "platform/posix/posix.h"
@@ -46,6 +47,8 @@ int CopyPermissionsAndAttributes(const char*, int, int) {
 int ClaimRoom(int, long long) {
   return 0;
 }
+
+void StartWriteBack(int, long long, long long) {}
 
 }  // namespace posix
 

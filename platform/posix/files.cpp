@@ -81,6 +81,7 @@ int WriteStream(Stream stream, const void* data, std::size_t length) {
     if (n <= 0) return n < 0 ? posix::LastError() : EIO;
     at += n;
     length -= static_cast<std::size_t>(n);
+    posix::NoteWritten(stream, static_cast<std::size_t>(n));
   }
   return 0;
 }

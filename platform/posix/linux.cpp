@@ -1,5 +1,5 @@
 // What only Linux gives a file beside POSIX: its ACL and extended attributes (libacl, libattr),
-// and disk room claimed ahead (fallocate).
+// disk room claimed ahead (fallocate) and write-back begun early (sync_file_range).
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
@@ -22,6 +22,11 @@ int ClaimRoom(int fd, long long length) {
     return LastError();
   }
   return 0;
+}
+
+void StartWriteBack(int fd, long long offset, long long length) {
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                  SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace platform::posix

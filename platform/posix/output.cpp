@@ -23,6 +23,7 @@ constexpr std::size_t kPathRoom = 4096;     // bytes of a path, its end included
 constexpr std::size_t kRandomLetters = 12;  // of a temporary file's name, after the prefix
 constexpr int kNameAttempts = 100;          // random names tried before giving up (EEXIST)
 constexpr std::size_t kCopyBlock = std::size_t{1} << 18;  // bytes a step of the copy at the end
+constexpr long long kWriteBackStep = 8ll << 20;  // bytes of a durable file between write-backs
 
 // How the output takes its name's place at the commit.
 enum class Arrival {
@@ -42,6 +43,8 @@ struct PendingOutput {
   struct stat ExistingInfo {};     // its owner, group, mode, links and identity
   std::string TemporaryName;       // a named temporary file's path; empty while it has none
   std::string TemporaryFolder;     // the folder the temporary file is in
+  long long WrittenAt = 0;         // bytes written to Written so far, when it is made durable
+  long long WrittenBack = 0;       // of those, the bytes whose writing to the disk has begun
 };
 
 PendingOutput Pending;                // the one output of the program
@@ -306,10 +309,13 @@ int NameTemporaryFile() {
   return EEXIST;
 }
 
-// Flushes the new file's data to the disk, then links it in under the target's name, or renames
-// it over the target. EEXIST: a file of the name appeared since the output was created.
+// Links the new file in under the target's name, or renames it over the target once its data is
+// on the disk: the rename gives the old data up, and a crash must not leave an empty file in its
+// place. A new name needs no flush: a crash can leave it empty or missing, but no older file is
+// lost (as with any plain write). EEXIST: a file of the name appeared since the output was
+// created.
 int PutTemporaryInPlace() {
-  if (fsync(Pending.Written) != 0) return LastError();
+  if (Pending.How == Arrival::kRenamedOver && fsync(Pending.Written) != 0) return LastError();
   posix::HoldEndingSignals(true);
   int error = 0;
   if (Pending.How == Arrival::kLinkedIn && Pending.TemporaryName.empty()) {
@@ -329,14 +335,16 @@ int PutTemporaryInPlace() {
     if (error == 0 || !Pending.TemporaryName.empty()) NoteTemporaryName("");
   }
   posix::HoldEndingSignals(false);
-  if (error != 0) return error;
-  // The new name is on the disk once the folder is.
-  const int folder = open(FolderOf(Pending.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-  return 0;
+  // The folder is not flushed: after a crash it holds the old file or the new one, either whole.
+  return error;
+}
+
+// Asks the system to begin writing a durable file's data to the disk once another step of it
+// has been written (up to end), so that the flush at the commit finds little left to do.
+void NoteWriteBack(Stream stream, long long end) {
+  if (end - Pending.WrittenBack < kWriteBackStep) return;
+  posix::StartWriteBack(stream, Pending.WrittenBack, end - Pending.WrittenBack);
+  Pending.WrittenBack = end;
 }
 
 // Copies the finished temporary file into the existing file from its start and cuts it to the
@@ -351,6 +359,7 @@ int CopyIntoExisting(bool& damaged) {
   // A file system without locks is copied into all the same.
   Retried([] { return flock(Pending.Existing, LOCK_EX); });
   if (const int error = posix::ClaimRoom(Pending.Existing, length)) return error;
+  Pending.WrittenBack = 0;
   posix::HoldEndingSignals(true);
   damaged = true;
   int error = 0;
@@ -370,6 +379,7 @@ int CopyIntoExisting(bool& damaged) {
       if (put > 0) done += put;
     }
     at += got;
+    NoteWriteBack(Pending.Existing, at);
   }
   // Cut to the new length where the old data was longer (a file of /proc or /sys, which reports
   // no length, is not cut).
@@ -472,6 +482,14 @@ std::string TemporaryFolderElsewhere() {
 }
 
 namespace posix {
+
+void NoteWritten(int fd, std::size_t length) {
+  // Only a file that replaces an existing one by rename is made durable as it is written; the
+  // copy into an existing file starts its own write-back.
+  if (fd != Pending.Written || Pending.How != Arrival::kRenamedOver) return;
+  Pending.WrittenAt += static_cast<long long>(length);
+  NoteWriteBack(fd, Pending.WrittenAt);
+}
 
 void ResetOutputState() {
   DiscardOutputStream();

@@ -40,6 +40,13 @@ int CopyPermissionsAndAttributes(const char* name, int from, int to);
 // file system can; 0 or an errno value.
 int ClaimRoom(int fd, long long length);
 
+// Begins writing a range of a file's data to the disk without waiting for it, where the system
+// can (the flush at the end then finds it done or under way).
+void StartWriteBack(int fd, long long offset, long long length);
+// Tells the output that length bytes were written to fd (by WriteStream), so that a file that
+// must be durable starts its write-back early.
+void NoteWritten(int fd, std::size_t length);
+
 // Put the output's and the signals' modules back to their start, for tests.
 void ResetOutputState();
 void ResetSignalsState();

@@ -1,4 +1,4 @@
-# Writes the C++ table of the files built into a web page's program (embedded_files.h).
+# Writes the C++ table of the files built into a web page's program (built_in_files.h).
 #   cmake -DFILES="file@/path;..." -DOUT=files.cpp -P embed_files.cmake
 set(arrays "")
 set(entries "")
@@ -17,7 +17,7 @@ foreach(item IN LISTS FILES)
   math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE ${OUT}.new "// Written by embed_files.cmake.
-#include \"platform/web/embedded_files.h\"
+#include \"platform/browser/built_in_files.h\"
 
 namespace platform::browser {
 
