@@ -3,6 +3,7 @@
 // protocol with its colon sub-parameters, and the Linux console's function keys. Each key
 // becomes the (scan code, character) pair a PC keyboard gives for it, and its modifiers the
 // shift-flags byte. Bytes in, keystrokes out; no I/O.
+#include <iterator>
 #include <optional>
 
 #include "platform/terminal/terminal.h"
@@ -19,6 +20,7 @@ using Named = NamedKey;
 // What a recognised sequence stands for.
 enum class Action : std::uint8_t {
   kNamedKey,         // the row's key, modifiers in the second parameter
+  kFunctionKey,      // CSI number ~ of a function key (kFunctionKeyNumbers), modifiers so too
   kKittyKey,         // CSI code[:shifted[:base]] ; mods[:event] ; text u
   kOtherKey,         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~
   kKittyReply,       // CSI ? flags u: the terminal speaks the kitty protocol
@@ -28,7 +30,10 @@ enum class Action : std::uint8_t {
 
 constexpr std::uint32_t kAnyNumber = 0xFFFFFFFF;
 
-// Introducers: '[' CSI (ESC [), 'O' SS3 (ESC O), 'L' the Linux console's ESC [ [.
+// Introducers: '[' CSI (ESC [), 'O' SS3 (ESC O), 'L' the Linux console's ESC [ [, and
+// kCsiOrSs3 for a sequence that comes with either.
+constexpr char kCsiOrSs3 = '*';
+
 struct SequenceRow {
   char Introducer;
   char Leader;  // private-parameter leader ('?', '>'), 0 for none
@@ -40,26 +45,22 @@ struct SequenceRow {
 };
 
 constexpr SequenceRow kSequences[] = {
-    // Cursor keys and F1-F4 in the CSI form (normal cursor mode, or with modifiers).
-    {'[', 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
-    {'[', 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
-    {'[', 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
-    {'[', 0, 'D', 1, Action::kNamedKey, Named::kLeft, 0},
-    {'[', 0, 'E', 1, Action::kNamedKey, Named::kBegin, 0},
-    {'[', 0, 'F', 1, Action::kNamedKey, Named::kEnd, 0},
-    {'[', 0, 'G', 1, Action::kNamedKey, Named::kBegin, 0},  // Linux console keypad 5
-    {'[', 0, 'H', 1, Action::kNamedKey, Named::kHome, 0},
-    {'[', 0, 'P', 1, Action::kNamedKey, Named::kF1, 0},
-    {'[', 0, 'Q', 1, Action::kNamedKey, Named::kF2, 0},
-    {'[', 0, 'R', 1, Action::kNamedKey, Named::kF3, 0},
-    {'[', 0, 'S', 1, Action::kNamedKey, Named::kF4, 0},
+    // Cursor keys and F1-F4: CSI in normal cursor mode (and with modifiers), SS3 in
+    // application mode.
+    {kCsiOrSs3, 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
+    {kCsiOrSs3, 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
+    {kCsiOrSs3, 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
+    {kCsiOrSs3, 0, 'D', 1, Action::kNamedKey, Named::kLeft, 0},
+    {kCsiOrSs3, 0, 'E', 1, Action::kNamedKey, Named::kBegin, 0},
+    {kCsiOrSs3, 0, 'F', 1, Action::kNamedKey, Named::kEnd, 0},
+    {kCsiOrSs3, 0, 'H', 1, Action::kNamedKey, Named::kHome, 0},
+    {kCsiOrSs3, 0, 'P', 1, Action::kNamedKey, Named::kF1, 0},
+    {kCsiOrSs3, 0, 'Q', 1, Action::kNamedKey, Named::kF2, 0},
+    {kCsiOrSs3, 0, 'R', 1, Action::kNamedKey, Named::kF3, 0},
+    {kCsiOrSs3, 0, 'S', 1, Action::kNamedKey, Named::kF4, 0},
+    {'[', 0, 'G', 1, Action::kNamedKey, Named::kBegin, 0},        // Linux console keypad 5
     {'[', 0, 'Z', 1, Action::kNamedKey, Named::kTab, kModShift},  // back tab
-    // rxvt's shifted cursor keys.
-    {'[', 0, 'a', 1, Action::kNamedKey, Named::kUp, kModShift},
-    {'[', 0, 'b', 1, Action::kNamedKey, Named::kDown, kModShift},
-    {'[', 0, 'c', 1, Action::kNamedKey, Named::kRight, kModShift},
-    {'[', 0, 'd', 1, Action::kNamedKey, Named::kLeft, kModShift},
-    // The editing keypad and the function keys: CSI number ~.
+    // The editing keypad: CSI number ~.
     {'[', 0, '~', 1, Action::kNamedKey, Named::kHome, 0},
     {'[', 0, '~', 2, Action::kNamedKey, Named::kIns, 0},
     {'[', 0, '~', 3, Action::kNamedKey, Named::kDel, 0},
@@ -68,49 +69,14 @@ constexpr SequenceRow kSequences[] = {
     {'[', 0, '~', 6, Action::kNamedKey, Named::kPgDn, 0},
     {'[', 0, '~', 7, Action::kNamedKey, Named::kHome, 0},  // rxvt
     {'[', 0, '~', 8, Action::kNamedKey, Named::kEnd, 0},   // rxvt
-    {'[', 0, '~', 11, Action::kNamedKey, Named::kF1, 0},
-    {'[', 0, '~', 12, Action::kNamedKey, Named::kF2, 0},
-    {'[', 0, '~', 13, Action::kNamedKey, Named::kF3, 0},
-    {'[', 0, '~', 14, Action::kNamedKey, Named::kF4, 0},
-    {'[', 0, '~', 15, Action::kNamedKey, Named::kF5, 0},
-    {'[', 0, '~', 17, Action::kNamedKey, Named::kF6, 0},
-    {'[', 0, '~', 18, Action::kNamedKey, Named::kF7, 0},
-    {'[', 0, '~', 19, Action::kNamedKey, Named::kF8, 0},
-    {'[', 0, '~', 20, Action::kNamedKey, Named::kF9, 0},
-    {'[', 0, '~', 21, Action::kNamedKey, Named::kF10, 0},
-    {'[', 0, '~', 23, Action::kNamedKey, Named::kF11, 0},
-    {'[', 0, '~', 24, Action::kNamedKey, Named::kF12, 0},
-    // rxvt and the Linux console send Shift-F3 to Shift-F10 as F13-F20.
-    {'[', 0, '~', 25, Action::kNamedKey, Named::kF3, kModShift},
-    {'[', 0, '~', 26, Action::kNamedKey, Named::kF4, kModShift},
-    {'[', 0, '~', 28, Action::kNamedKey, Named::kF5, kModShift},
-    {'[', 0, '~', 29, Action::kNamedKey, Named::kF6, kModShift},
-    {'[', 0, '~', 31, Action::kNamedKey, Named::kF7, kModShift},
-    {'[', 0, '~', 32, Action::kNamedKey, Named::kF8, kModShift},
-    {'[', 0, '~', 33, Action::kNamedKey, Named::kF9, kModShift},
-    {'[', 0, '~', 34, Action::kNamedKey, Named::kF10, kModShift},
     {'[', 0, '~', 27, Action::kOtherKey, Named::kEsc, 0},
+    {'[', 0, '~', kAnyNumber, Action::kFunctionKey, Named::kEsc, 0},  // the other numbers
     {'[', 0, 'u', kAnyNumber, Action::kKittyKey, Named::kEsc, 0},
     {'[', '?', 'u', kAnyNumber, Action::kKittyReply, Named::kEsc, 0},
     {'[', '>', 'c', kAnyNumber, Action::kTypeReply, Named::kEsc, 0},
     {'[', '?', 'c', kAnyNumber, Action::kAttributesReply, Named::kEsc, 0},
-    // SS3: cursor keys and F1-F4 in application mode, the keypad in application mode. The
-    // keypad's digit keys come so only without Num Lock (rxvt), so they are its cursor keys.
-    {'O', 0, 'A', 1, Action::kNamedKey, Named::kUp, 0},
-    {'O', 0, 'B', 1, Action::kNamedKey, Named::kDown, 0},
-    {'O', 0, 'C', 1, Action::kNamedKey, Named::kRight, 0},
-    {'O', 0, 'D', 1, Action::kNamedKey, Named::kLeft, 0},
-    {'O', 0, 'E', 1, Action::kNamedKey, Named::kBegin, 0},
-    {'O', 0, 'F', 1, Action::kNamedKey, Named::kEnd, 0},
-    {'O', 0, 'H', 1, Action::kNamedKey, Named::kHome, 0},
-    {'O', 0, 'P', 1, Action::kNamedKey, Named::kF1, 0},
-    {'O', 0, 'Q', 1, Action::kNamedKey, Named::kF2, 0},
-    {'O', 0, 'R', 1, Action::kNamedKey, Named::kF3, 0},
-    {'O', 0, 'S', 1, Action::kNamedKey, Named::kF4, 0},
-    {'O', 0, 'a', 1, Action::kNamedKey, Named::kUp, kModCtrl},  // rxvt's Ctrl-cursor keys
-    {'O', 0, 'b', 1, Action::kNamedKey, Named::kDown, kModCtrl},
-    {'O', 0, 'c', 1, Action::kNamedKey, Named::kRight, kModCtrl},
-    {'O', 0, 'd', 1, Action::kNamedKey, Named::kLeft, kModCtrl},
+    // SS3: the keypad in application mode. Its digit keys come so only without Num Lock
+    // (rxvt), so they are its cursor keys.
     {'O', 0, 'M', 1, Action::kNamedKey, Named::kPadEnter, 0},
     {'O', 0, 'X', 1, Action::kNamedKey, Named::kPadEqual, 0},
     {'O', 0, 'j', 1, Action::kNamedKey, Named::kPadMultiply, 0},
@@ -136,16 +102,35 @@ constexpr SequenceRow kSequences[] = {
     {'L', 0, 'E', 1, Action::kNamedKey, Named::kF5, 0},
 };
 
-// rxvt sends the modified forms of the CSI number ~ keys with another final byte.
-struct RxvtFinalRow {
-  char Final;
+// The numbers of CSI number ~ for the function keys F1-F20, in order (xterm, rxvt, the Linux
+// console). A PC has F1-F12; rxvt and the Linux console send Shift with F3-F10 as F13-F20, so
+// the key ten below one of those, with Shift, is its PC key.
+constexpr std::uint32_t kFunctionKeyNumbers[] = {
+    11, 12, 13, 14, 15, 17, 18, 19, 20, 21,  // F1-F10
+    23, 24,                                  // F11, F12
+    25, 26, 28, 29, 31, 32, 33, 34,          // F13-F20: Shift with F3-F10
+};
+constexpr int kPcFunctionKeys = 12;
+constexpr int kShiftedFunctionKeyDistance = 10;
+static_assert(static_cast<int>(Named::kF12) - static_cast<int>(Named::kF1) == kPcFunctionKeys - 1,
+              "F1-F12 are consecutive NamedKey values");
+
+// The forms in which rxvt sends a modified key as a sequence of its own rather than with a
+// modifier parameter: another final byte. Each leads back to the key's plain row in
+// kSequences, with the modifiers it stands for, as xterm's parameter would.
+struct ModifiedFinalRow {
+  char Introducer;
+  char First, Last;  // the form's final bytes
+  char Plain;        // the final of the plain sequence of First; those of the others follow
   unsigned Modifiers;
 };
 
-constexpr RxvtFinalRow kRxvtFinals[] = {
-    {'$', kModShift},             // Shift
-    {'^', kModCtrl},              // Ctrl
-    {'@', kModCtrl | kModShift},  // Ctrl and Shift
+constexpr ModifiedFinalRow kModifiedFinals[] = {
+    {'[', '$', '$', '~', kModShift},             // CSI number $: Shift with CSI number ~
+    {'[', '^', '^', '~', kModCtrl},              // CSI number ^: Ctrl
+    {'[', '@', '@', '~', kModCtrl | kModShift},  // CSI number @: Ctrl and Shift
+    {'[', 'a', 'd', 'A', kModShift},             // CSI a-d: Shift with the cursor keys
+    {'O', 'a', 'd', 'A', kModCtrl},              // SS3 a-d: Ctrl with the cursor keys
 };
 
 // Key numbers of the kitty protocol (and of modifyOtherKeys) that are named keys.
@@ -327,27 +312,58 @@ void OtherKey(const Params& p, unsigned extra, std::vector<KeyEvent>& events) {
   }
 }
 
+// The PC key of a function-key number (kFunctionKeyNumbers) and the modifiers its number
+// stands for; false for another number.
+bool FunctionKeyOf(std::uint32_t number, Named& key, unsigned& modifiers) {
+  for (int i = 0; i < static_cast<int>(std::size(kFunctionKeyNumbers)); i++) {
+    if (kFunctionKeyNumbers[i] != number) continue;
+    const bool shifted = i >= kPcFunctionKeys;
+    key = static_cast<Named>(static_cast<int>(Named::kF1) + i -
+                             (shifted ? kShiftedFunctionKeyDistance : 0));
+    modifiers = shifted ? kModShift : 0;
+    return true;
+  }
+  return false;
+}
+
+// The key of a sequence, with the modifiers of its parameter added to those given (SS3 carries
+// its modifier as its only parameter, CSI as its second); nothing for a key release.
+void PushSequenceKey(char introducer, const Params& p, Named key, unsigned modifiers,
+                     std::vector<KeyEvent>& events) {
+  if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
+  const std::uint32_t modParam = introducer == 'O' ? ParamOr(p, 0, 0, 1) : ParamOr(p, 1, 0, 1);
+  events.push_back(NamedKeyEvent(key, ModifiersOf(modParam) | modifiers));
+}
+
 // One whole sequence; `extra` are modifiers it comes with (Alt for an Esc before it).
 void Dispatch(char introducer, const Params& p, char final, unsigned extra,
               std::vector<KeyEvent>& events) {
   if (p.HasIntermediate) return;
-  for (const RxvtFinalRow& row : kRxvtFinals) {
-    if (introducer == '[' && p.Leader == 0 && final == row.Final) {
-      final = '~';
+  for (const ModifiedFinalRow& row : kModifiedFinals) {
+    if (introducer == row.Introducer && p.Leader == 0 && final >= row.First && final <= row.Last) {
+      final = static_cast<char>(row.Plain + (final - row.First));
       extra |= row.Modifiers;
+      break;
     }
   }
   // SS3's only parameter is a modifier, never a key number.
   std::uint32_t number = introducer == 'O' ? 1 : ParamOr(p, 0, 0, 1);
   for (const SequenceRow& row : kSequences) {
-    if (row.Introducer != introducer || row.Final != final || row.Leader != p.Leader) continue;
+    const bool introduced =
+        row.Introducer == introducer ||
+        (row.Introducer == kCsiOrSs3 && (introducer == '[' || introducer == 'O'));
+    if (!introduced || row.Final != final || row.Leader != p.Leader) continue;
     if (row.Number != kAnyNumber && row.Number != number) continue;
     switch (row.Action) {
-      case Action::kNamedKey: {
-        if (ParamOr(p, 1, 1, 1) == 3) return;  // a key release
-        // SS3 carries its modifier as its only parameter; CSI as its second.
-        std::uint32_t modParam = introducer == 'O' ? ParamOr(p, 0, 0, 1) : ParamOr(p, 1, 0, 1);
-        events.push_back(NamedKeyEvent(row.Key, ModifiersOf(modParam) | row.Modifiers | extra));
+      case Action::kNamedKey:
+        PushSequenceKey(introducer, p, row.Key, row.Modifiers | extra, events);
+        return;
+      case Action::kFunctionKey: {
+        Named key = Named::kF1;
+        unsigned modifiers = 0;
+        if (FunctionKeyOf(number, key, modifiers)) {
+          PushSequenceKey(introducer, p, key, modifiers | extra, events);
+        }
         return;
       }
       case Action::kKittyKey:
