@@ -16,11 +16,6 @@ inline std::uint8_t CellChar(std::uint8_t page, int column, int row) {
   return screen::PageTable[page]->Cells[platform::CellOffset(column - 1, row - 1)];
 }
 
-// The attribute of a cell of an allocated page.
-inline std::uint8_t CellAttr(std::uint8_t page, int column, int row) {
-  return screen::PageTable[page]->Cells[platform::CellOffset(column - 1, row - 1) + 1];
-}
-
 // The characters of a rectangle of a page (the whole page by default), rows joined by '\n'.
 inline std::string PageText(std::uint8_t page, int left = 1, int top = 1, int right = 80,
                             int bottom = 25) {
