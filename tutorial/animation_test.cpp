@@ -7,8 +7,8 @@
 #include "platform/memory/memory.h"
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
+#include "test_support/tour_run.h"
 #include "tutorial/palette.h"
-#include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;

@@ -10,9 +10,9 @@
 
 #include "screen/screen.h"
 #include "test_support/text_pictures.h"
+#include "test_support/tour_run.h"
 #include "tutorial/palette.h"
 #include "tutorial/styled_text.h"
-#include "tutorial/tour_run.h"
 #include "tutorial/tutorial.h"
 
 using namespace platform;

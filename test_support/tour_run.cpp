@@ -1,5 +1,5 @@
 // What the tour's tests share: runs the tour on the memory back end and records every key wait.
-#include "tutorial/tour_run.h"
+#include "test_support/tour_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "screen/screen.h"
 #include "tutorial/tutorial.h"
 
-namespace tutorial {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -82,8 +82,7 @@ void TourRun::Run() {
 }
 
 void TourRun::ExpectUserScreenBack() const {
-  EXPECT_EQ(test_support::ScreenPicture(platform::SnapshotDisplay()),
-            test_support::ScreenPicture(UserScreen));
+  EXPECT_EQ(ScreenPicture(platform::SnapshotDisplay()), ScreenPicture(UserScreen));
   std::uint8_t column = 0;
   std::uint8_t row = 0;
   platform::GetCursorPosition(0, column, row);
@@ -96,4 +95,4 @@ void TourRun::ExpectUserScreenBack() const {
   EXPECT_EQ(endLine, 7);
 }
 
-}  // namespace tutorial
+}  // namespace test_support

@@ -12,17 +12,17 @@
 #include "platform/memory/memory.h"
 #include "test_support/text_pictures.h"
 
-namespace tutorial {
+namespace test_support {
 
 struct KeyWait {
-  test_support::ScreenImage Display;  // what the user sees while the program waits
-  std::uint64_t ClockMs;              // the virtual clock at that moment
+  ScreenImage Display;    // what the user sees while the program waits
+  std::uint64_t ClockMs;  // the virtual clock at that moment
 };
 
 struct Frame {
-  test_support::ScreenImage Display;  // what the user sees during the delay
-  std::uint64_t ClockMs;              // the virtual clock once the delay is over
-  std::size_t KeyWaitsBefore;         // how many key waits came before it
+  ScreenImage Display;         // what the user sees during the delay
+  std::uint64_t ClockMs;       // the virtual clock once the delay is over
+  std::size_t KeyWaitsBefore;  // how many key waits came before it
 };
 
 struct TourRun {
@@ -37,7 +37,7 @@ struct TourRun {
   std::vector<KeyWait> Waits;  // one entry per key wait, in order
   std::vector<Frame> Frames;   // one entry per delay, in order
   int ExitCode = -1;           // the code the program ended with; -2 when it ran out of keys
-  test_support::ScreenImage UserScreen{};  // the screen the user had before the tour
+  ScreenImage UserScreen{};    // the screen the user had before the tour
 
   TourRun();
   // Puts the whole machine back to a fresh start with the user's screen on the display;
@@ -49,4 +49,4 @@ struct TourRun {
   void ExpectUserScreenBack() const;
 };
 
-}  // namespace tutorial
+}  // namespace test_support
