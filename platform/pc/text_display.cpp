@@ -25,10 +25,10 @@ std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view devic
   };
 }
 
-std::string RefusalText(std::string_view why) {
+std::string RefusalText(std::string_view why, std::string_view program) {
   std::string text(why);
   text += "; ";
-  text += NameOfProgram();
+  text += program;
   text += ' ';
   text += kTextOption;
   text += " runs without one";

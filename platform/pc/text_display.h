@@ -33,7 +33,7 @@ std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view devic
 
 // The failure line of a device that cannot be used at all: why, and that the program's plain
 // text (kTextOption) needs none.
-std::string RefusalText(std::string_view why);
+std::string RefusalText(std::string_view why, std::string_view program);
 
 /* === Plain text (Showing::kText) === */
 

@@ -263,8 +263,7 @@ void InstallSignalHandlers() {
 
 // One line on standard error and exit code 1, the terminal untouched; plain text needs none.
 [[noreturn]] void RefuseTerminal(const char* why) {
-  WriteFailure(std::string(why) + "; " + std::string(NameOfProgram()) + " " + kTextOption +
-               " runs without one");
+  WriteFailure(RefusalText(why, NameOfProgram()));
   EndProgram(1);
 }
 
