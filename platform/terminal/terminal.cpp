@@ -134,7 +134,7 @@ void WriteAll(int fd, const std::string& text) {
 
 template <std::size_t size>
 void WriteConstant(const char (&text)[size]) {
-  WriteAll(STDOUT_FILENO, text, size - 1);
+  WriteAll(kStandardOutput, text, size - 1);
 }
 
 void RestoreTerminal() {
@@ -142,12 +142,12 @@ void RestoreTerminal() {
   WriteConstant(kKeyModesOff);
   WriteConstant(kScreenBack);
   if (ClearsAtEnd) WriteConstant(kClearScreen);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &SavedModes);
+  tcsetattr(kStandardInput, TCSADRAIN, &SavedModes);
   TerminalTaken = 0;
 }
 
 void TakeTerminal() {
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);
+  tcsetattr(kStandardInput, TCSADRAIN, &RawModes);
   WriteConstant(kTakeScreen);
   if (KittyKeys)
     WriteConstant(kKittyKeyMode);
@@ -160,13 +160,13 @@ void TakeTerminal() {
 // standard error once the user's screen is back, so that it can be read.
 void ReplayStderr() {
   if (StderrCopy < 0) return;
-  dup2(OriginalStderr, STDERR_FILENO);
+  dup2(OriginalStderr, kStandardError);
   char buffer[4096];
   lseek(StderrCopy, 0, SEEK_SET);
   for (;;) {
     const ssize_t got = posix::Retried([&] { return read(StderrCopy, buffer, sizeof buffer); });
     if (got <= 0) break;
-    WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+    WriteAll(kStandardError, buffer, static_cast<std::size_t>(got));
   }
   close(StderrCopy);
   StderrCopy = -1;
@@ -196,7 +196,7 @@ void OnRedraw(int) {
 
 // SIGCONT: the shell may have changed the modes while the program was stopped.
 void OnContinue(int) {
-  if (TerminalTaken) tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);
+  if (TerminalTaken) tcsetattr(kStandardInput, TCSADRAIN, &RawModes);
   OnRedraw(0);
 }
 
@@ -291,7 +291,7 @@ void LearnTerminal(const std::string& term) {
 
 void MeasureTerminal() {
   struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+  if (ioctl(kStandardOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     Look.Columns = size.ws_col;
     Look.Rows = size.ws_row;
   } else {
@@ -357,7 +357,7 @@ void Present() {
     NoticeShown = false;
   }
   if (TooSmall()) {
-    if (!NoticeShown) WriteAll(STDOUT_FILENO, BuildSizeNotice(Look));
+    if (!NoticeShown) WriteAll(kStandardOutput, BuildSizeNotice(Look));
     NoticeShown = true;
     ShownValid = false;
     return;
@@ -365,7 +365,7 @@ void Present() {
   // Another video mode may change every cell's colours: the whole screen is drawn again.
   if (Machine.VideoMode != ShownMode) ShownValid = false;
   Frame next = CurrentFrame();
-  WriteAll(STDOUT_FILENO, BuildUpdate(next, ShownValid ? &Shown : nullptr, CurrentLook()));
+  WriteAll(kStandardOutput, BuildUpdate(next, ShownValid ? &Shown : nullptr, CurrentLook()));
   Shown = next;
   ShownMode = Machine.VideoMode;
   ShownValid = true;
@@ -383,13 +383,13 @@ void DrainWakePipe() {
 // Waits up to timeoutMs (-1: no limit) for input or a signal; false when the time ran out.
 // Input goes to InputBytes; the end of standard input ends the program.
 bool AwaitInput(int timeoutMs) {
-  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+  struct pollfd fds[2] = {{kStandardInput, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
   int ready = poll(fds, 2, timeoutMs);
   if (ready <= 0) return ready < 0;  // a signal interrupted the wait
   if (fds[1].revents) DrainWakePipe();
   if (fds[0].revents) {
     char buffer[4096];
-    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    ssize_t got = read(kStandardInput, buffer, sizeof buffer);
     if (got > 0) {
       InputBytes.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -413,7 +413,7 @@ int JobControlSignal(const Keystroke& key) {
 void TakeKittyKeyboard() {
   if (KittyKeys) return;
   KittyKeys = 1;
-  WriteAll(STDOUT_FILENO, std::string(kKeyModesOff) + kKittyKeyMode);
+  WriteAll(kStandardOutput, std::string(kKeyModesOff) + kKittyKeyMode);
 }
 
 // An answer to the start-up queries, whenever it comes. The device attributes answer is the
@@ -507,7 +507,7 @@ void WaitUntil(std::int64_t deadline, bool untilKey) {
 bool ConsoleShiftFlags(std::uint8_t& flags) {
   char leds = 0;
   char shift = 6;  // TIOCLINUX subcode 6: the shift state
-  if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0 || ioctl(STDIN_FILENO, TIOCLINUX, &shift) != 0) {
+  if (ioctl(kStandardInput, KDGKBLED, &leds) != 0 || ioctl(kStandardInput, TIOCLINUX, &shift) != 0) {
     return false;
   }
   flags = 0;
@@ -532,7 +532,7 @@ bool ReadInputLine(std::string& line) {
   for (;;) {
     char byte = 0;
     // No further than the byte: the rest is the next key's.
-    const ssize_t got = posix::Retried([&] { return read(STDIN_FILENO, &byte, 1); });
+    const ssize_t got = posix::Retried([&] { return read(kStandardInput, &byte, 1); });
     if (got <= 0) return !line.empty();
     if (byte == '\n') return true;
     line += byte;
@@ -542,7 +542,7 @@ bool ReadInputLine(std::string& line) {
 // A key wait in plain text: the display's text and the prompt, then a line of input as the key
 // press. The end of input is a way out.
 KeyPress ReadTextLine() {
-  WriteAll(STDOUT_FILENO, BuildTextPage(Machine.Cells));
+  WriteAll(kStandardOutput, BuildTextPage(Machine.Cells));
   std::string line;
   if (!ReadInputLine(line)) EndProgram(kEndOfTextExit);
   return KeyPressOfLine(line);
@@ -551,11 +551,11 @@ KeyPress ReadTextLine() {
 /* === Start-up === */
 
 void CaptureStderr() {
-  if (!isatty(STDERR_FILENO)) return;
+  if (!isatty(kStandardError)) return;
   int copy = memfd_create("stderr", MFD_CLOEXEC);
   if (copy < 0) return;
-  OriginalStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (OriginalStderr < 0 || dup2(copy, STDERR_FILENO) < 0) {
+  OriginalStderr = fcntl(kStandardError, F_DUPFD_CLOEXEC, 3);
+  if (OriginalStderr < 0 || dup2(copy, kStandardError) < 0) {
     close(copy);
     return;
   }
@@ -586,12 +586,12 @@ void AskTheTerminal() {
 void DropLastAnswers() {
   while (AnswersPending) {
     const std::int64_t left = QueriesSentMs + kLastAnswerWaitMs - NowMs();
-    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    struct pollfd fd = {kStandardInput, POLLIN, 0};
     const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
     if (ready < 0 && errno == EINTR) continue;  // a signal (a resize, say) came first
     if (ready <= 0) return;
     char buffer[4096];
-    const ssize_t got = posix::Retried([&] { return read(STDIN_FILENO, buffer, sizeof buffer); });
+    const ssize_t got = posix::Retried([&] { return read(kStandardInput, buffer, sizeof buffer); });
     if (got <= 0) return;  // the end of the input: nothing more comes
     InputBytes.append(buffer, static_cast<std::size_t>(got));
     std::vector<KeyEvent> events;
@@ -609,11 +609,11 @@ void StartBackEnd(Showing showing) {
     return;
   }
   std::string term = GetEnvironment("TERM");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!isatty(kStandardInput) || !isatty(kStandardOutput)) {
     RefuseTerminal("standard input and output must be a terminal");
   }
   if (term.empty() || term == "dumb") RefuseTerminal("TERM must name a terminal (not dumb)");
-  if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) RefuseTerminal("cannot read the terminal's modes");
+  if (tcgetattr(kStandardInput, &SavedModes) != 0) RefuseTerminal("cannot read the terminal's modes");
   LearnTerminal(term);
   if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) RefuseTerminal("cannot make a pipe");
 
@@ -653,7 +653,7 @@ bool ReadHeldShiftFlags(std::uint8_t& flags) {
 /* === The bell and delays === */
 
 void SoundBell() {
-  if (!PlainText) WriteAll(STDOUT_FILENO, "\a", 1);  // plain text stays text
+  if (!PlainText) WriteAll(kStandardOutput, "\a", 1);  // plain text stays text
 }
 
 void Delay(unsigned milliseconds) {

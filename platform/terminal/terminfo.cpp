@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/system.h"
+
 #if ORDTOUR_HAVE_TINFO
 #include <curses.h>
 #include <term.h>
@@ -20,7 +22,7 @@ namespace platform::terminal {
 
 bool ReadTerminfo(const char* term, int& colours, bool& direct, bool& alternateScreen) {
   int error = 0;
-  if (setupterm(term, STDOUT_FILENO, &error) != OK) return false;
+  if (setupterm(term, platform::kStandardOutput, &error) != OK) return false;
   char colorsName[] = "colors", rgbName[] = "RGB", tcName[] = "Tc", smcupName[] = "smcup";
   int count = tigetnum(colorsName);
   colours = count > 0 ? count : 0;  // absent: no colours at all
