@@ -1,10 +1,9 @@
 // What the POSIX system has in the web page's DUMPEX, whose library is emscripten's, in place of
-// Linux's extras and the writer thread: no threads (a write behind is done at once), no terminal (the page shows a
-// progress bar of its own), no ACL or extended attributes, no room claimed or write-back begun
-// ahead.
-#include "platform/system.h"
-
+// Linux's extras and the writer thread: no threads (a write behind is done at once), no terminal
+// (the page shows a progress bar of its own), no ACL or extended attributes, no room claimed or
+// write-back begun ahead.
 #include "platform/posix/posix.h"
+#include "platform/system.h"
 
 namespace platform {
 

@@ -507,7 +507,8 @@ void WaitUntil(std::int64_t deadline, bool untilKey) {
 bool ConsoleShiftFlags(std::uint8_t& flags) {
   char leds = 0;
   char shift = 6;  // TIOCLINUX subcode 6: the shift state
-  if (ioctl(kStandardInput, KDGKBLED, &leds) != 0 || ioctl(kStandardInput, TIOCLINUX, &shift) != 0) {
+  if (ioctl(kStandardInput, KDGKBLED, &leds) != 0 ||
+      ioctl(kStandardInput, TIOCLINUX, &shift) != 0) {
     return false;
   }
   flags = 0;
@@ -613,7 +614,8 @@ void StartBackEnd(Showing showing) {
     RefuseTerminal("standard input and output must be a terminal");
   }
   if (term.empty() || term == "dumb") RefuseTerminal("TERM must name a terminal (not dumb)");
-  if (tcgetattr(kStandardInput, &SavedModes) != 0) RefuseTerminal("cannot read the terminal's modes");
+  if (tcgetattr(kStandardInput, &SavedModes) != 0)
+    RefuseTerminal("cannot read the terminal's modes");
   LearnTerminal(term);
   if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) RefuseTerminal("cannot make a pipe");
 
