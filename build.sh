@@ -8,8 +8,9 @@
 #                        checks)
 #   ./build.sh package   installs what the build and the packaging need, builds the Debian
 #                        package in build-package/
-#   ./build.sh web       installs what the web pages need and builds them into build-web/
-#   ./build.sh web serve the same, then serves them on http://127.0.0.1:8000/
+#   ./build.sh web       installs what the web pages need and builds the site (both pages, their
+#                        files and nothing else) into build-web/site/
+#   ./build.sh web serve the same, then serves build-web/site/ on http://127.0.0.1:8000/
 #   ./build.sh windows   installs what the Windows build needs (mingw-w64, wine), cross-builds
 #                        ordtour.exe and DUMPEX.exe into build-windows/ and their zip
 #   ./build.sh           installs what the build needs and builds
@@ -96,22 +97,26 @@ plain_testing_option() {
   [ -f build/CMakeCache.txt ] || echo -DBUILD_TESTING=OFF
 }
 
-# The web page in build-web/: the tools the build runs (the font converter, the key summary)
-# built natively in build-web/host, then the page with emscripten in build-web/wasm. Debian's
-# emcc needs its JavaScript modules from /usr/share/nodejs; emcmake's own choice of emulator
-# (node --experimental-wasm-threads) is one that today's node refuses.
+# The web pages in build-web/site, a folder of the pages' files alone (the one to publish): the
+# tools the build runs (the font converter, the key summary) built natively in build-web/host,
+# then the pages with emscripten in build-web/wasm. Debian's emcc needs its JavaScript modules
+# from /usr/share/nodejs; emcmake's own choice of emulator (node --experimental-wasm-threads) is
+# one that today's node refuses. Pages that older builds left in build-web/ itself are removed.
 build_web() {
   export NODE_PATH=/usr/share/nodejs
+  mkdir -p build-web
+  find build-web -maxdepth 1 -type f -delete
   cmake -S . -B build-web/host -DBUILD_TESTING=OFF -DBUILD_VGA=ON >/dev/null
   cmake --build build-web/host -j "$jobs" --target make_vga_font make_key_summary make_favicon
   emcmake cmake -S . -B build-web/wasm -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DORDTOUR_HOST_BUILD="$PWD/build-web/host" \
-    -DORDTOUR_PAGE_DIR="$PWD/build-web" \
+    -DORDTOUR_PAGE_DIR="$PWD/build-web/site" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
   cmake --build build-web/wasm -j "$jobs" --target ordtour_web dumpex_web
-  echo "The tour's page: build-web/index.html (with ordtour.js and ordtour.wasm; serve it over"
-  echo "HTTP, e.g. ./build.sh web serve), and build-web/ordtour-single.html, one file that opens"
-  echo "from disk. The DUMPEX page: build-web/dumpex.html (with its scripts, over HTTP)."
+  echo "The site, to serve or publish as it is: build-web/site/. The tour's page: index.html (with"
+  echo "ordtour.js and ordtour.wasm; serve it over HTTP, e.g. ./build.sh web serve), and"
+  echo "ordtour-single.html, one file that opens from disk. The DUMPEX page: dumpex.html (with its"
+  echo "scripts, over HTTP)."
 }
 
 # The Windows programs in build-windows/, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake):
@@ -172,7 +177,7 @@ case "${1:-build}" in
     tests/format_check.sh
     build_web
     configure_and_build build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
-      -DORDTOUR_WEB_PAGE_DIR="$PWD/build-web"
+      -DORDTOUR_WEB_PAGE_DIR="$PWD/build-web/site"
     ctest --test-dir build --output-on-failure -j "$jobs"
     # The sanitizers on the unit and pty tests; the slow tests (X servers, terminal emulators,
     # tmux, browsers) ran once above, and the pty tests reach the same code.
@@ -194,8 +199,8 @@ case "${1:-build}" in
     install_missing "${build_packages[@]}" "${web_packages[@]}"
     build_web
     if [ "${2:-}" = serve ]; then
-      echo "Serving build-web/ on http://127.0.0.1:8000/ (Ctrl-C stops it)"
-      exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
+      echo "Serving build-web/site/ on http://127.0.0.1:8000/ (Ctrl-C stops it)"
+      exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
     fi
     ;;
   windows)

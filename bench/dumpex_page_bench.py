@@ -12,7 +12,7 @@ before and at its highest during the conversion, and whether the downloaded file
 byte the native output. Everything is written in a temporary folder on disk (the browser's
 profile, with its origin-private file system, as well), removed at the end.
 
-usage: bench/dumpex_page_bench.py [--page build-web] [--dumpex build/dumpex/DUMPEX]
+usage: bench/dumpex_page_bench.py [--page build-web/site] [--dumpex build/dumpex/DUMPEX]
                                   [--size-mib 200] [--runs 3] [--dir /var/tmp] [--portable]
 --portable: the page as in a browser without SIMD128 (its portable build).
 """
@@ -146,7 +146,7 @@ def native_seconds(dumpex, work, input_path, output_name):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('--page', default='build-web')
+    parser.add_argument('--page', default='build-web/site')
     parser.add_argument('--dumpex', default='build/dumpex/DUMPEX')
     parser.add_argument('--size-mib', type=int, default=200)
     parser.add_argument('--runs', type=int, default=3)

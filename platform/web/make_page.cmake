@@ -1,19 +1,36 @@
 # Makes a web page from page.html: page.js goes into it, and the program's script either by its
 # name (SCRIPT_NAME, the file beside the page) or written into the page itself (SCRIPT_FILE);
 # the icon is favicon.png beside the page, or FAVICON_FILE written into it as a data: address.
+# page.js is told the program's files beside the page (none where the page holds them) and the
+# keyboard's modifier bits, read from their one definition in platform.h (PLATFORM_HEADER).
 # Then the page's Content-Security-Policy gets the hashes of its inline scripts and style.
-#   cmake -DPAGE_HTML=... -DPAGE_JS=... (-DSCRIPT_NAME=x.js | -DSCRIPT_FILE=path -DFAVICON_FILE=path)
-#         -DOUT=... -P make_page.cmake
+#   cmake -DPAGE_HTML=... -DPAGE_JS=... -DPLATFORM_HEADER=...
+#         (-DSCRIPT_NAME=x.js | -DSCRIPT_FILE=path -DFAVICON_FILE=path) -DOUT=... -P make_page.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/base64.cmake)
 file(READ ${PAGE_HTML} html)
 file(READ ${PAGE_JS} page_js)
+file(STRINGS ${PLATFORM_HEADER} modifier_lines REGEX "^constexpr unsigned kMod[A-Za-z]+ = [0-9]+;")
+set(modifier_bits "")
+foreach(line IN LISTS modifier_lines)
+  string(REGEX REPLACE "^constexpr unsigned kMod([A-Za-z]+) = ([0-9]+);.*" "\\1: \\2" bit "${line}")
+  list(APPEND modifier_bits "${bit}")
+endforeach()
+if(NOT modifier_bits)
+  message(FATAL_ERROR "no modifier bits (constexpr unsigned kMod...) in ${PLATFORM_HEADER}")
+endif()
+list(JOIN modifier_bits ", " modifier_bits)
+string(REPLACE "@MODIFIER_BITS@" "{${modifier_bits}}" page_js "${page_js}")
 if(SCRIPT_FILE)
   file(READ ${SCRIPT_FILE} program)
   string(REPLACE "</script" "<\\/script" program "${program}")
   set(script "<script>\n${program}\n</script>")
+  set(program_files null)
 else()
   set(script "<script src=\"${SCRIPT_NAME}\"></script>")
+  string(REGEX REPLACE "\\.js$" ".wasm" module "${SCRIPT_NAME}")
+  set(program_files "{script: '${SCRIPT_NAME}', module: '${module}'}")
 endif()
+string(REPLACE "@PROGRAM_FILES@" "${program_files}" page_js "${page_js}")
 if(FAVICON_FILE)
   file(READ ${FAVICON_FILE} icon HEX)
   base64(icon "${icon}")

@@ -14,11 +14,14 @@ reduced motion asked for, only the frames of the key waits and the end; the mono
 with ?NO_COLOR=1; ?VEC=SAVE1's border; the single-file page opened from disk; no errors on any
 of those pages (a Content-Security-Policy violation is one) and their icon; Tab and Shift-Tab
 moving the focus out of the display and back, which takes them as no key; the display fitted to
-windows too small for its whole-number scale; no serious or critical axe-core finding at the
+windows too small for its whole-number scale, legibly (against an area-averaged reduction of the
+native picture), its focus ring in the window, the help line and the link never over it; the
+site's folder holding the pages' files alone, served with nothing outside it reachable; no
+serious or critical axe-core finding at the
 first key wait, mid-tour, at the end and after a failed start; a fetch to another origin
 refused on both forms of the page; the page of two files opened from disk, which says that it
-must be served, and pages whose script or module is missing, which say that the tour could not
-start.
+must be served, and pages whose script or module is missing, which say which file could not be
+loaded and the server's answer.
 
   page_test.py --page-dir DIR --goldens DIR --key-summary FILE --tour-record PROGRAM
                --screen-text PROGRAM [--keep DIR]
@@ -29,6 +32,7 @@ started here and ended here by their process ids on every path.
 import argparse
 import base64
 import functools
+import http.client
 import http.server
 import os
 import signal
@@ -38,6 +42,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 import zlib
 
 from selenium import webdriver
@@ -152,9 +157,11 @@ class Page:
         return base64.b64decode(text)
 
     def CanvasPixels(self):
+        """The canvas's pixels: 720x400 of them, but for a reduced display."""
         text = self.driver.execute_script('''
             const canvas = document.getElementById('display');
-            const data = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width,
+                                                              canvas.height).data;
             let text = '';
             for (let i = 0; i < data.length; i += 0x8000)
               text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
@@ -271,6 +278,50 @@ def HighDensity(page, canvas, args):
         page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
 
 
+def AreaWeights(source, size):
+    """For each of size pixels across a reduction of source pixels, the source pixels under it
+    and the share of it each covers (an area, or box, filter)."""
+    weights = []
+    for i in range(size):
+        low, high = i * source / size, (i + 1) * source / size
+        row = []
+        for j in range(int(low), min(source, int(-(-high // 1)))):
+            share = (min(high, j + 1) - max(low, j)) * size / source
+            if share > 0:
+                row.append((j, share))
+        weights.append(row)
+    return weights
+
+
+def AreaReduced(pixels, width, height):
+    """The picture (WIDTH x HEIGHT RGB triples) reduced to width x height, each pixel the mean of
+    the picture's pixels under it, weighted by how much of it each covers."""
+    across, down = AreaWeights(WIDTH, width), AreaWeights(HEIGHT, height)
+    rows = []
+    for y in range(HEIGHT):
+        line = pixels[y * WIDTH:(y + 1) * WIDTH]
+        rows.append([tuple(sum(line[j][c] * share for j, share in cell) for c in range(3))
+                     for cell in across])
+    reduced = []
+    for cell in down:
+        for x in range(width):
+            reduced.append(tuple(round(sum(rows[j][x][c] * share for j, share in cell))
+                                 for c in range(3)))
+    return reduced
+
+
+def Legibility(shown, expected):
+    """How far a reduced display is from the area-averaged reduction of the full frame: the
+    largest difference in any colour channel, and the pixels off by more than a fifth of the
+    range in some channel (a stroke dropped, or one drawn twice as strong)."""
+    worst, off = 0, 0
+    for a, b in zip(shown, expected):
+        difference = max(abs(a[c] - b[c]) for c in range(3))
+        worst = max(worst, difference)
+        off += difference > 51
+    return worst, off
+
+
 def CheckAxe(page, when):
     findings = web_checks.SeriousAxeFindings(page.driver)
     Check(not findings, f'axe-core {when}: {findings}')
@@ -313,33 +364,88 @@ def TabLeaves(page, screen):
     Check('Tab moves the focus' in status, f'the help line says {status!r}')
 
 
-def NarrowWindows(page, args):
+def Overlap(a, b):
+    """True when two boxes [left, top, right, bottom] share some area."""
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def SmallWindows(page, args, work):
     """Where the whole-number scale does not fit the window, the display is fitted to it: all of
-    it in sight, its shape kept. Where one device pixel a canvas pixel fits, it stays whole."""
+    it in sight, its shape kept, its focus ring in the window, the help line and the link to the
+    DUMPEX page beside or below it, never over it. Where one device pixel a canvas pixel fits, it
+    stays whole. Reduced, the canvas has a pixel for every device pixel it covers and each is the
+    mean of the full display's pixels under it (the area-averaged reduction of the native
+    picture), on the canvas and on the screen: no row or column of a glyph drops out."""
     page.driver.get(f'{args.base_url}/index.html')
-    page.AwaitState('waiting', 1)
+    for screen in range(1, PICTURE_SCREEN):
+        page.AwaitState('waiting', screen)
+        page.Press(' ')
+    page.AwaitState('waiting', PICTURE_SCREEN)
+    full = NativePicture(args.tour_record, page.Cells(), False, work)
     cases = [  # window width and height, device pixels a CSS pixel, CSS width (None: fitted)
         (1000, 700, 1, WIDTH), (600, 700, 1, None), (719, 700, 1, None), (1000, 380, 1, None),
-        (600, 700, 2, WIDTH / 2)]
+        (600, 700, 2, WIDTH / 2), (600, 800, 1, None), (400, 700, 1, None), (1024, 300, 1, None),
+        (320, 568, 1, None), (450, 600, 1.5, None)]
     try:
         for width, height, ratio, whole in cases:
             page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
                 'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': False})
-            box = page.driver.execute_script('''
+            boxes = page.driver.execute_script('''
                 window.dispatchEvent(new Event('resize'));
-                const box = document.getElementById('display').getBoundingClientRect();
-                return [box.left, box.top, box.right, box.bottom];''')
-            left, top, right, bottom = box
+                const canvas = document.getElementById('display');
+                canvas.focus();
+                const boxes = {size: [canvas.width, canvas.height],
+                               ring: getComputedStyle(canvas).outlineStyle};
+                for (const id of ['display', 'status', 'other']) {
+                  const box = document.getElementById(id).getBoundingClientRect();
+                  boxes[id] = [box.left, box.top, box.right, box.bottom];
+                }
+                return boxes;''')
+            left, top, right, bottom = box = boxes['display']
             what = f'in a window of {width}x{height} at {ratio} device pixels a CSS pixel'
             Check(left >= 0 and top >= 0 and right <= width and bottom <= height,
                   f'{what} the display is cut off: {box}')
             Check(abs((right - left) * HEIGHT - (bottom - top) * WIDTH) < WIDTH,
                   f'{what} the display has lost its shape: {box}')
+            Check(boxes['ring'] != 'none' and left >= 6 and top >= 6 and right <= width - 6 and
+                  bottom <= height - 6, f'{what} the focus ring is not all in sight: {box}')
+            for other in ('status', 'other'):
+                Check(not Overlap(boxes[other], box), f'{what} #{other} covers the display: '
+                      f'{boxes[other]} over {box}')
+                Check(boxes[other][3] <= height, f'{what} #{other} is out of sight: {boxes[other]}')
             if whole is not None:
                 Check(right - left == whole, f'{what} the display is {right - left} wide')
-            else:
-                Check(right - left > 0.8 * min(width, height * WIDTH / HEIGHT) - 40,
-                      f'{what} the display is only {right - left} wide')
+                Check(boxes['size'] == [WIDTH, HEIGHT], f'{what} the canvas is {boxes["size"]}')
+                continue
+            Check(right - left > 0.8 * min(width, height * WIDTH / HEIGHT) - 40,
+                  f'{what} the display is only {right - left} wide')
+            size = boxes['size']
+            if size == [WIDTH, HEIGHT]:
+                continue  # at least one device pixel a canvas pixel: the pixels are all there
+            Check(abs((right - left) * ratio - size[0]) < 0.01 and
+                  abs((bottom - top) * ratio - size[1]) < 0.01,
+                  f'{what} the canvas of {size} covers {box} CSS pixels')
+            expected = AreaReduced(full, *size)
+            worst, off = Legibility(page.CanvasPixels(), expected)
+            Check(worst <= 1, f'{what} the reduced canvas is up to {worst} levels from the '
+                  f'area-averaged display, {off} pixels by more than a fifth')
+            shot = page.driver.find_element(By.ID, 'display').screenshot_as_png
+            if args.keep:
+                with open(os.path.join(args.keep, f'screen{PICTURE_SCREEN:02d}-{width}x{height}-'
+                                       f'dpr{ratio}-browser.png'), 'wb') as out:
+                    out.write(page.driver.get_screenshot_as_png())
+            shot_width, shot_height, pixels = DecodePng(shot)
+            Check((shot_width, shot_height) == tuple(size),
+                  f'{what} the screenshot of the display is {shot_width}x{shot_height}')
+            # The edge's pixels may be shared with the page around the display.
+            inside = [(x, y) for y in range(1, size[1] - 1) for x in range(1, size[0] - 1)]
+            worst, off = Legibility([pixels[y * size[0] + x] for x, y in inside],
+                                    [expected[y * size[0] + x] for x, y in inside])
+            print(f'page test: {what}: the display reduced to {size[0]}x{size[1]}, on the screen '
+                  f'up to {worst} levels from the area-averaged display, {off} pixels by more '
+                  f'than a fifth')
+            Check(worst <= 1, f'{what} the reduced display on the screen is up to {worst} levels '
+                  f'from the area-averaged display, {off} pixels by more than a fifth')
     finally:
         page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
         page.driver.execute_script('window.dispatchEvent(new Event("resize"));')
@@ -365,14 +471,16 @@ def ForeignFetchRefused(page, args, other):
 
 
 def BrokenStarts(page, args):
-    """A page whose script or whose module cannot be fetched says that the tour could not be
-    started, and no key starts it."""
-    for missing in ('script', 'wasm'):
+    """A page whose script or whose module cannot be fetched says, in plain words, that the tour
+    could not be started, which file could not be loaded and the server's answer; no key starts
+    it."""
+    for missing, file in (('script', 'ordtour.js'), ('wasm', 'ordtour.wasm')):
         page.driver.get(f'{args.base_url}/without-{missing}/index.html')
         page.AwaitState('failed')
         status = page.driver.find_element(By.ID, 'status').text
-        Check(status.startswith('The tour could not be started in this browser: '),
-              f'without its {missing} the page says {status!r}')
+        expected = (f'The tour could not be started: {file} could not be loaded (the server '
+                    'answered 404 Not Found).')
+        Check(status == expected, f'without its {missing} the page says {status!r}')
         page.driver.find_element(By.ID, 'display').click()
         page.Press(' ')
         Check(page.Hook('state') == 'failed' and page.driver.find_element(By.ID, 'status').text
@@ -560,18 +668,66 @@ def TwoFilesFromDisk(page, args):
           'the status line changed after a key on the page that could not start')
 
 
+# The site: every file of both pages, and nothing else.
+SITE_FILES = {'index.html', 'ordtour.js', 'ordtour.wasm', 'ordtour-single.html', 'favicon.png',
+              'dumpex.html', 'dumpex_page.js', 'dumpex_page.css', 'dumpex_worker.js',
+              'dumpex_worker.wasm', 'dumpex_worker_portable.js', 'dumpex_worker_portable.wasm'}
+
+
+def SiteAlone(args):
+    """The site's folder holds the pages' files alone, and served as ./build.sh web serve serves
+    it (Python's http.server on that folder), it gives them and nothing outside it: the build
+    trees beside it stay out of reach however the path is written."""
+    held = set(os.listdir(args.page_dir))
+    Check(held == SITE_FILES, f'the site holds {sorted(held - SITE_FILES)} besides its files '
+          f'and lacks {sorted(SITE_FILES - held)}')
+    server = subprocess.Popen(
+        ['/usr/bin/python3', '-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+         '--directory', args.page_dir], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        text=True)
+    try:
+        line = server.stdout.readline()
+        Check(' port ' in line, f'the server says {line!r}')
+        port = int(line.split(' port ')[1].split()[0])
+        outside = ['/../wasm/CMakeCache.txt', '/%2e%2e/wasm/CMakeCache.txt',
+                   '/..%2fwasm%2fCMakeCache.txt', '/../host/', '/wasm/', '/host/',
+                   '/CMakeCache.txt', '//etc/passwd', '/../../../../../../etc/passwd']
+        for path, expected in [(f'/{name}', 200) for name in sorted(SITE_FILES)] + \
+                [(path, 404) for path in outside]:
+            connection = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
+            connection.request('GET', path)
+            answer = connection.getresponse()
+            answer.read()
+            connection.close()
+            Check(answer.status == expected, f'the served site answered {answer.status} to {path}')
+        root = urllib.request.urlopen(f'http://127.0.0.1:{port}/', timeout=10).read()
+        Check(b'<title>ordtour:' in root, "the served site's root is not the tour's page")
+    finally:
+        server.kill()
+        server.wait()
+
+
 def ServePages(directory):
     """The built pages; below /without-script/ and /without-wasm/ the same pages as if the
     program's script or its module were missing."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
-        def do_GET(self):
+        def Found(self):
+            """False when the file is one made missing (answered already)."""
             for missing, ending in (('script', '.js'), ('wasm', '.wasm')):
                 if self.path.startswith(f'/without-{missing}/'):
                     if self.path.endswith(ending):
                         self.send_error(404)
-                        return
+                        return False
                     self.path = self.path[len(f'/without-{missing}'):]
-            super().do_GET()
+            return True
+
+        def do_GET(self):
+            if self.Found():
+                super().do_GET()
+
+        def do_HEAD(self):  # the page asks again for a file that did not load, to tell why
+            if self.Found():
+                super().do_HEAD()
 
         def log_message(self, *arguments):
             pass
@@ -647,8 +803,10 @@ def main():
         print('page test: VEC=SAVE1 from the query string leaves a blue border')
         SingleFile(page, args)
         print('page test: the single-file page runs from disk')
-        NarrowWindows(page, args)
-        print('page test: the display fits windows too small for its whole-number scale')
+        SiteAlone(args)
+        print('page test: the site holds its files alone, and serving it reaches nothing else')
+        SmallWindows(page, args, work)
+        print('page test: the display fits windows too small for its whole-number scale, legibly')
         errors = [entry['message'] for entry in driver.get_log('browser')
                   if entry['level'] == 'SEVERE']
         Check(not errors, f'errors on the pages: {errors}')
