@@ -4,7 +4,10 @@
 Serves the built page from a local HTTP server on a free port, hands it files through its file
 input (and one through a drop), clicks Convert and then the download link, and compares the
 downloaded file byte for byte with what the native program writes for the same names and
-options. Failures must show the native program's message and offer no download. Besides: the
+options. Failures must show the native program's message and offer no download; a missing
+worker script or module is told by its name and the server's answer; a dump of a form that is
+never read back (/I, escaped) is said to be dumped; the page at 320 CSS pixels keeps to the
+window's width, long names and the download's text wrapped. Besides: the
 focus after Convert by keyboard, axe-core in every state of the page, and its
 Content-Security-Policy: no violation in any test, and no fetch to another origin from the page
 or from its worker. The server also serves the page as a browser without SIMD128 or without the
@@ -57,19 +60,31 @@ REQUESTED = []  # the paths the server was asked for, in order
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves the page; below /without-wasm/ the same page as if its module were missing, below
+    """Serves the page; below /without-wasm/ and /without-worker/ the same page as if its module
+    or its worker's script were missing, below
     /probe/ the same page with a worker that tries a fetch to another origin (probe_url) at once
     and says what became of it as its notice, and below the folders of LACKING as a browser that
     lacks their feature."""
     probe_url = None
 
+    def found(self):
+        """False when the file is one made missing (answered already)."""
+        for folder, missing in (('/without-wasm', '.wasm'), ('/without-worker', '_worker.js')):
+            if self.path.startswith(folder + '/'):
+                if self.path.endswith(missing):
+                    self.send_error(404)
+                    return False
+                self.path = self.path[len(folder):]
+        return True
+
+    def do_HEAD(self):  # the page asks again for a file that did not load, to tell why
+        if self.found():
+            super().do_HEAD()
+
     def do_GET(self):
         REQUESTED.append(self.path)
-        if self.path.startswith('/without-wasm/'):
-            if self.path.endswith('.wasm'):
-                self.send_error(404)
-                return
-            self.path = self.path[len('/without-wasm'):]
+        if not self.found():
+            return
         folder, _, name = self.path.rpartition('/')
         body = None
         if self.path == '/probe/dumpex_worker.js':
@@ -198,7 +213,7 @@ class DumpexPageTest(unittest.TestCase):
 
     def convert(self):
         self.driver.find_element(By.ID, 'convert').click()
-        return self.wait_state('done', 'failed')
+        return self.wait_state('done', 'usage', 'failed')
 
     def open_page(self, folder=''):
         """Opens the page, below folder (one of LACKING's, or '' for the page as it is)."""
@@ -447,19 +462,25 @@ class DumpexPageTest(unittest.TestCase):
                 self.assertEqual(os.listdir(self.downloads), [])
 
     def test_a_module_that_cannot_start_is_told(self):
+        """In plain words: which file could not be loaded and the server's answer."""
         cases = [
             ('module missing', self.url.replace('/dumpex.html', '/without-wasm/dumpex.html'),
-             'DUMPEX could not be started in this browser: '),
+             'DUMPEX could not be started: dumpex_worker.wasm could not be loaded (the server '
+             'answered 404 Not Found).'),
+            ("worker's script missing",
+             self.url.replace('/dumpex.html', '/without-worker/dumpex.html'),
+             'DUMPEX could not be started: dumpex_worker.js could not be loaded (the server '
+             'answered 404 Not Found).'),
             ('page opened from a file', 'file://' + os.path.join(PAGE_DIR, 'dumpex.html'),
-             'DUMPEX could not be started in this browser: the page works only when a web '
-             'server serves it'),
+             'DUMPEX could not be started: the page works only when a web server serves it, '
+             'not opened from a file.'),
         ]
         for label, url, notice in cases:
             with self.subTest(case=label):
                 self.driver.get(url)
                 self.assertEqual(self.wait_state(), 'failed')
-                self.assertIn(notice, self.driver.find_element(By.ID, 'failure').text)
-                self.assertIn(notice, self.driver.find_element(By.ID, 'chosen').text)
+                self.assertEqual(self.driver.find_element(By.ID, 'failure').text, notice)
+                self.assertEqual(self.driver.find_element(By.ID, 'chosen').text, notice)
                 self.assertFalse(self.driver.find_element(By.ID, 'convert').is_enabled())
                 self.assertFalse(self.driver.find_element(By.ID, 'file').is_enabled())
 
@@ -507,7 +528,7 @@ class DumpexPageTest(unittest.TestCase):
 
     def test_convert_by_keyboard_moves_the_focus_to_the_result(self):
         cases = [  # the file (None: no file), the state, what takes the focus
-            ('no file: the usage text', None, 'failed', 'failure'),
+            ('no file: the usage text', None, 'usage', 'usage'),
             ('a dump', ('key.BIN', b'\x01\x02'), 'done', 'download'),
             ('an invalid dump', ('key.hex', INVALID_DUMP), 'failed', 'failure'),
         ]
@@ -521,7 +542,7 @@ class DumpexPageTest(unittest.TestCase):
                         self.choose(path)
                     self.driver.execute_script('document.getElementById("convert").focus();')
                     ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-                    self.assertEqual(self.wait_state('done', 'failed'), state)
+                    self.assertEqual(self.wait_state('done', 'usage', 'failed'), state)
                 finally:
                     if path is not None:
                         shutil.rmtree(os.path.dirname(path))
@@ -550,13 +571,77 @@ class DumpexPageTest(unittest.TestCase):
         self.assertEqual(self.other.requests, [])
 
     def test_no_file_shows_the_usage_text(self):
-        self.assertEqual(self.convert(), 'failed')
+        """The usage text is information: shown as the program writes it, not as an alert nor
+        in the colours of a failure."""
+        self.assertEqual(self.convert(), 'usage')
         run = subprocess.run([DUMPEX], capture_output=True, stdin=subprocess.DEVNULL)
         want = run.stdout.decode().replace('\r\n', '\n').strip('\n')
-        shown = self.driver.execute_script(
-            'return document.getElementById("failure").textContent')
+        shown, alert, colour, text_colour, weight = self.driver.execute_script(
+            'const usage = document.getElementById("usage");'
+            'const style = getComputedStyle(usage);'
+            'return [usage.textContent, usage.closest("[role=alert]") !== null, style.color,'
+            '        getComputedStyle(document.body).color, style.fontWeight];')
         self.assertEqual(shown.strip('\n'), want)
+        self.assertFalse(alert)
+        self.assertEqual((colour, weight), (text_colour, '400'))
+        self.assertFalse(self.driver.find_element(By.ID, 'failure').is_displayed())
         self.assertFalse(self.driver.find_element(By.ID, 'result').is_displayed())
+
+    def test_a_dump_of_a_form_never_read_back_is_said_to_be_dumped(self):
+        """A dump written with /I or in the escaped form is dumped again, as DUMPEX does, and the
+        page says so where it shows the choice; a plain dump, or a name that marks a file as
+        binary, is told as before."""
+        data = b'AB\r\nC\x00\xff'
+        cases = [  # name, the native program's arguments, the input's name, what the page says
+            ('/I', ['/I'], 'R.hex', 'not a plain hex dump', 'R.hex.hex'),
+            ('escaped', [], 'R.HTM', 'not a plain hex dump', 'R.htm.hex'),
+            ('plain', [], 'R.hex', 'a hex dump, to be read back', 'R.BIN'),
+            ('plain, named binary', [], 'R.BIN.hex', 'its name marks it as binary', 'R.bin.hex.hex'),
+        ]
+        for label, args, name, said, output_name in cases:
+            with self.subTest(case=label):
+                code, message, dump = native(self.work, 'R.BIN', data, name, args)
+                self.assertEqual((code, message), (0, ''))
+                path = self.write_input(name, dump)
+                try:
+                    self.choose(path)
+                    chosen = self.driver.find_element(By.ID, 'chosen').text
+                finally:
+                    shutil.rmtree(os.path.dirname(path))
+                self.assertIn(said, chosen)
+                self.assertTrue(chosen.endswith(' named ' + output_name + '.'), chosen)
+                if said == 'not a plain hex dump':
+                    self.assertIn('will be dumped, not read back', chosen)
+                    self.check_conversion(name, dump, expected_name=output_name)
+
+    def test_a_narrow_window_keeps_to_its_width(self):
+        """At 320 CSS pixels a long name wraps in the choice, the command line and the download,
+        whose text shows whole; nothing widens the page past the window."""
+        name = 'a-long-file-name-without-a-single-space-in-it-from-a-camera-0123456789.BIN'
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 320, 'height': 640, 'deviceScaleFactor': 1, 'mobile': False})
+        try:
+            self.driver.get(self.url)
+            self.assertEqual(self.wait_state('idle'), 'idle')
+            path = self.write_input(name, b'\x01\x02')
+            try:
+                self.choose(path)
+                self.assertEqual(self.convert(), 'done')
+            finally:
+                shutil.rmtree(os.path.dirname(path))
+            page, link = self.driver.execute_script(
+                'const root = document.documentElement;'
+                'const link = document.getElementById("download");'
+                'const box = link.getBoundingClientRect();'
+                'return [[root.scrollWidth, root.clientWidth],'
+                '        [link.scrollWidth, link.clientWidth, box.left, box.right]];')
+            self.assertLessEqual(page[0], page[1], 'the page is wider than the window')
+            self.assertLessEqual(link[0], link[1], "the download's text is cut off")
+            self.assertGreaterEqual(link[2], 0)
+            self.assertLessEqual(link[3], page[1])
+            self.assertIn(name[:-4] + '.hex', self.driver.find_element(By.ID, 'download').text)
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
 
 def main():

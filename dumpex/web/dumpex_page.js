@@ -11,7 +11,8 @@
 // pieces, gathered here into a Blob.
 //
 // For tests, document.body.dataset.state says where the page stands: idle (nothing chosen),
-// ready (a file is chosen), converting, done (a download is offered) or failed.
+// ready (a file is chosen), converting, done (a download is offered), usage (Convert without a
+// file showed the program's usage text) or failed.
 'use strict';
 
 (function () {
@@ -24,6 +25,8 @@
   const kProgressFrom = 1 << 20;     // files from this size on show a progress bar
   const kBlobStep = 32 << 20;        // gathered output is folded into one Blob this often
   const kBinaryToHex = 1;
+  const kCauseName = 1;           // dumped for its name (dumpex::web::DirectionCause)
+  const kCauseOtherDumpForm = 3;  // a dump of a form that is never read back
   const kStoredPrefix = 'dumpex-output-';  // the stored outputs: prefix, page id, '-', count
   const kLockPrefix = 'dumpex-page-';      // the lock each open page holds: prefix, page id
 
@@ -39,6 +42,7 @@
     command: document.getElementById('command'),
     progress: document.getElementById('progress'),
     status: document.getElementById('status'),
+    usage: document.getElementById('usage'),
     failure: document.getElementById('failure'),
     result: document.getElementById('result'),
     download: document.getElementById('download'),
@@ -47,11 +51,22 @@
   // The worker is made from a blob of the page's own, which keeps the page's
   // Content-Security-Policy (a worker started from its file's address would take the policy of
   // that file's response, none): it loads the module's script by its address, and the module
-  // finds its .wasm beside that.
+  // its .wasm beside that. A script that cannot be loaded is told as worker.js tells a missing
+  // module, with the server's answer to a second asking.
   const kWorkerUrl = new URL(kWorkerScript, location.href).href;
+  const kModuleUrl = kWorkerUrl.replace(/\.js$/, '.wasm');
   const kWorkerBlob = URL.createObjectURL(new Blob([
-    'var Module = {locateFile: (name) => new URL(name, ' + JSON.stringify(kWorkerUrl) + ').href};\n' +
-    'importScripts(' + JSON.stringify(kWorkerUrl) + ');\n'], {type: 'text/javascript'}));
+    'var Module = {locateFile: (name) => new URL(name, ' + JSON.stringify(kWorkerUrl) + ').href,\n' +
+    '              moduleUrl: ' + JSON.stringify(kModuleUrl) + '};\n' +
+    'try {\n' +
+    '  importScripts(' + JSON.stringify(kWorkerUrl) + ');\n' +
+    '} catch (error) {\n' +
+    '  const file = ' + JSON.stringify(kWorkerScript) + ';\n' +
+    '  fetch(' + JSON.stringify(kWorkerUrl) + ', {method: "HEAD", cache: "no-store"}).then(\n' +
+    '      (response) => postMessage(response.ok ? {kind: "broken", message: String(error)}\n' +
+    '          : {kind: "missing", file, status: response.status, statusText: response.statusText}),\n' +
+    '      () => postMessage({kind: "missing", file, status: 0, statusText: ""}));\n' +
+    '}\n'], {type: 'text/javascript'}));
 
   // Starts a worker of the module, or gives null when the browser refuses after telling why.
   function startWorker() {
@@ -77,6 +92,7 @@
   function setState(state) {
     document.body.dataset.state = state;
     if (state === 'done') page.download.focus();
+    if (state === 'usage') page.usage.focus();
     if (state === 'failed') page.failure.focus();
   }
 
@@ -146,6 +162,8 @@
     downloadUrl = null;
     removeStored();
     page.result.hidden = true;
+    page.usage.hidden = true;
+    page.usage.textContent = '';
     page.failure.hidden = true;
     page.failure.textContent = '';
     page.progress.hidden = true;
@@ -164,9 +182,17 @@
       return;
     }
     if (inspection === null) return;
-    page.chosen.textContent = chosen.name + ' (' + sizeText(chosen.size) + '): ' +
-        (dumping ? 'a binary file, to be written as a hex dump named '
-                 : 'a hex dump, to be read back into the binary file named ') +
+    let way = 'a binary file, to be written as a hex dump named ';
+    if (!dumping) {
+      way = 'a hex dump, to be read back into the binary file named ';
+    } else if (inspection.cause === kCauseName) {
+      way = 'its name marks it as binary: to be written as a hex dump named ';
+    } else if (inspection.cause === kCauseOtherDumpForm) {
+      way = 'not a plain hex dump (its first line holds more than blanks and hex digits, as a ' +
+            'dump written with /I or in the escaped form does). Only a plain dump is read back, ' +
+            'so this file will be dumped, not read back: to be written as a hex dump named ';
+    }
+    page.chosen.textContent = chosen.name + ' (' + sizeText(chosen.size) + '): ' + way +
         outputName() + '.';
     page.command.textContent = ['DUMPEX', shown(chosen.name), shown(outputName())]
         .concat(optionArguments()).join(' ');
@@ -189,28 +215,40 @@
         .then((start) => inspector.postMessage({kind: 'inspect', name: file.name, start}));
   }
 
+  // Why the worker could not start, in plain words: which file could not be loaded and the
+  // server's answer, or what the browser said.
+  function reasonOf(event) {
+    if (location.protocol === 'file:') {
+      return 'the page works only when a web server serves it, not opened from a file.';
+    }
+    if (event && event.kind === 'missing') {
+      return event.file + ' could not be loaded (' + (event.status === 0
+          ? 'the server could not be reached'
+          : ('the server answered ' + event.status + ' ' + event.statusText).trim()) + ').';
+    }
+    return String(event && event.message ? event.message : 'its worker stopped')
+        .replace(/\.+$/, '') + '.';
+  }
+
   // A worker that cannot start or stops short (a missing or broken module, or one out of memory)
   // ends the page's work with a notice. A page opened from a file may load no script into it.
   function showBrokenWorker(event) {
-    if (location.protocol === 'file:') {
-      event = {message: 'the page works only when a web server serves it, not opened from a file.'};
-    }
     broken = true;
     running = null;
     page.file.disabled = true;
     page.progress.hidden = true;
     page.convert.disabled = true;
     page.status.textContent = '';
-    page.failure.textContent = 'DUMPEX could not be started in this browser' +
-        (event && event.message ? ': ' + event.message : '.');
+    page.failure.textContent = 'DUMPEX could not be started: ' + reasonOf(event);
     page.failure.hidden = false;
     page.chosen.textContent = page.failure.textContent;
     setState('failed');
   }
   function onInspected(event) {
-    if (event.data.kind === 'broken') showBrokenWorker(event.data);
+    if (event.data.kind === 'broken' || event.data.kind === 'missing') showBrokenWorker(event.data);
     if (event.data.kind !== 'inspected' || chosen === null) return;
-    inspection = {direction: event.data.direction, names: event.data.names};
+    inspection = {direction: event.data.direction, cause: event.data.cause,
+                  names: event.data.names};
     page.convert.disabled = false;
     setState('ready');
     showChoice();
@@ -246,7 +284,7 @@
     };
     worker.onmessage = (event) => {
       const message = event.data;
-      if (message.kind === 'broken') {
+      if (message.kind === 'broken' || message.kind === 'missing') {
         worker.terminate();
         showBrokenWorker(message);
       } else if (message.kind === 'progress') {
@@ -280,9 +318,9 @@
       page.progress.hidden = true;
       if (file === null) {
         page.status.textContent = 'No file chosen: DUMPEX shows its usage text.';
-        page.failure.textContent = message.output.join('\n');
-        page.failure.hidden = false;
-        setState('failed');
+        page.usage.textContent = message.output.join('\n');
+        page.usage.hidden = false;
+        setState('usage');
       } else if (message.code !== 0 || message.errors.length > 0) {
         removeStored();
         page.status.textContent = 'The conversion failed; nothing to download.';

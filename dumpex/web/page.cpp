@@ -48,6 +48,20 @@ DumpDirection ChooseDirection(std::string_view inputName, const unsigned char* s
   return Direction;
 }
 
+DirectionCause CauseOfDirection(std::string_view inputName, const unsigned char* start,
+                                std::size_t length) {
+  if (ChooseDirection(inputName, start, length) == DumpDirection::kHexToBinary) {
+    return DirectionCause::kHexDump;
+  }
+  // An empty first line is a plain dump's: dumped even so, the name alone decided.
+  if (ChooseDirection(inputName, start, 0) == DumpDirection::kBinaryToHex) {
+    return DirectionCause::kBinaryName;
+  }
+  const bool namedAsDump =
+      EndsWithDumpSuffix(inputName) || inputName.find(kEscapedMark) != std::string_view::npos;
+  return namedAsDump ? DirectionCause::kOtherDumpForm : DirectionCause::kBinaryStart;
+}
+
 std::string SuggestOutputName(std::string_view inputName, DumpDirection direction, bool escaped) {
   std::string name(inputName);
   if (direction == DumpDirection::kHexToBinary) {
@@ -70,6 +84,12 @@ extern "C" int PageChooseDirection(const char* inputName, const unsigned char* s
                                    std::size_t length) {
   using namespace dumpex;
   return web::ChooseDirection(inputName, start, length) == DumpDirection::kBinaryToHex ? 1 : 2;
+}
+
+// Returns the DirectionCause's number.
+extern "C" int PageDirectionCause(const char* inputName, const unsigned char* start,
+                                  std::size_t length) {
+  return static_cast<int>(dumpex::web::CauseOfDirection(inputName, start, length));
 }
 
 // Returns the suggested output name, valid until the next call.

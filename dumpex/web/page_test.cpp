@@ -45,6 +45,32 @@ TEST_F(DumpexPageTest, DirectionAsTheProgramChoosesIt) {
   }
 }
 
+TEST_F(DumpexPageTest, CausesOfTheDirection) {
+  struct Case {
+    const char* Name;
+    std::string InputName;
+    std::string Start;
+    DirectionCause Cause;
+  };
+  const Case cases[] = {
+      {"a plain dump", "d.hex", "41 42 43\r\n44", DirectionCause::kHexDump},
+      {".BIN in the name, a dump's line", "D.BIN", "41 42 43\r\n", DirectionCause::kBinaryName},
+      {".BIN in a dump's name", "D.BIN.hex", "41 42", DirectionCause::kBinaryName},
+      {"a binary file", "p.png", "\x89PNG\r\n", DirectionCause::kBinaryStart},
+      {"a /I dump", "R.hex", "$41/$42/$43\r\n", DirectionCause::kOtherDumpForm},
+      {"a /I dump named in capitals", "R.HEX", "$41/$42\r\n", DirectionCause::kOtherDumpForm},
+      {"an escaped dump", "R.HTM", "<\\x41><\\BR>\r\n", DirectionCause::kOtherDumpForm},
+      {"escaped, a longer name", "R.HTM.txt", "<\\x41>", DirectionCause::kOtherDumpForm},
+      {".htm is no dump's name", "r.htm", "<p>", DirectionCause::kBinaryStart},
+      {".hex not at the end", "r.hex.txt", "$41", DirectionCause::kBinaryStart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto* start = reinterpret_cast<const unsigned char*>(c.Start.data());
+    EXPECT_EQ(CauseOfDirection(c.InputName, start, c.Start.size()), c.Cause);
+  }
+}
+
 TEST_F(DumpexPageTest, OutputNames) {
   struct Case {
     const char* InputName;

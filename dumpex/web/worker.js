@@ -13,8 +13,8 @@
 //
 // Messages from the page:
 //   {kind: 'inspect', name, start}       start: the file's first bytes (Uint8Array)
-//     -> {kind: 'inspected', direction, names: [plain name, escaped name]}
-//        direction: 1 binary to hex, 2 hex to binary
+//     -> {kind: 'inspected', direction, cause, names: [plain name, escaped name]}
+//        direction: 1 binary to hex, 2 hex to binary; cause: why (dumpex::web::DirectionCause)
 //   {kind: 'convert', file, outputName, args, storeAs}
 //        args: the program's arguments after the names; storeAs: the name of the output's file
 //        in the origin-private file system's root, made anew
@@ -26,8 +26,11 @@
 //        stored: the output is in the file storeAs (else it came in pieces)
 //   {kind: 'usage'}                      the program run without names
 //     -> {kind: 'end', ...} as above, the usage text in output
-// A module that cannot start (its .wasm missing or refused) or stops short (out of memory) says
+// A module whose file could not be loaded says (status 0: the server could not be reached)
+//     -> {kind: 'missing', file, status, statusText}
+// and one that cannot start otherwise (refused) or stops short (out of memory)
 //     -> {kind: 'broken', message}
+// The page's start of the worker gives the module's address as Module.moduleUrl.
 
 var Module = typeof Module != 'undefined' ? Module : {};
 
@@ -46,6 +49,22 @@ var Module = typeof Module != 'undefined' ? Module : {};
   Module.print = (line) => outputLines.push(line.replace(/\r$/, ''));
   Module.printErr = (line) => errorLines.push(line.replace(/\r$/, ''));
   Module.onAbort = (what) => postMessage({kind: 'broken', message: String(what)});
+  // The module is fetched here, so that a missing one is told by its name and the server's
+  // answer.
+  Module.instantiateWasm = (imports, receive) => {
+    const file = Module.moduleUrl.slice(Module.moduleUrl.lastIndexOf('/') + 1);
+    const missing = (status, statusText) => ({kind: 'missing', file, status, statusText});
+    fetch(Module.moduleUrl)
+        .then((response) => response.ok ? response.arrayBuffer()
+                                        : Promise.reject(missing(response.status,
+                                                                 response.statusText)),
+              () => Promise.reject(missing(0, '')))
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance, result.module),
+              (why) => postMessage(why && why.kind === 'missing' ? why
+                                       : {kind: 'broken', message: String(why)}));
+    return {};
+  };
   Module.onRuntimeInitialized = () => {
     ready = true;
     while (waiting.length) handle(waiting.shift());
@@ -68,10 +87,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
     HEAPU8.set(start, at);
     const direction = withString(message.name, (name) =>
         _PageChooseDirection(name, at, start.length));
+    const cause = withString(message.name, (name) =>
+        _PageDirectionCause(name, at, start.length));
     _free(at);
     const names = [0, 1].map((escaped) => withString(message.name, (name) =>
         UTF8ToString(_PageSuggestOutputName(name, direction, escaped))));
-    postMessage({kind: 'inspected', direction, names});
+    postMessage({kind: 'inspected', direction, cause, names});
   }
 
   // Frees an ArrayBuffer at once, transferred into a message to a closed port that nobody
