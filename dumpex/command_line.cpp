@@ -94,7 +94,7 @@ platform::ExitHandler NextExitHandler = nullptr;    // the exit chain's head bef
     // A temporary file in another folder (the output's may not be written) fills that folder's
     // disk, not the output's.
     const std::string elsewhere = platform::TemporaryFolderElsewhere();
-    if (!entry.OnInput && !elsewhere.empty() && (error == ENOSPC || error == EDQUOT)) {
+    if (!entry.OnInput && !elsewhere.empty() && platform::MeansDiskFull(error)) {
       text += " (the temporary file's folder " + platform::QuotedName(elsewhere) + ")";
     }
     StopWithMessage(text);

@@ -12,6 +12,7 @@
 
 #include "dumpex/dump_reference.h"
 #include "dumpex/simd.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ TEST_F(DumpexTest, DirectionFromNameAndFirstLine) {
       {"name with .BIN", "DATA.BIN", "4D 5A", kToHex},
       {".BIN inside a longer name", "X.BINARY", "4D", kToHex},
       {".BIN in the directory part", "D.BIN/dump", "4D", kToHex},
-      {"lower-case .bin", "data.bin", "4D 5A", kToBinary},
+      {"lower-case .bin, where names ignore case", "data.bin", "4D 5A",
+       platform::NamesIgnoreCase() ? kToHex : kToBinary},
       {"empty first line", "empty", "", kToBinary},
       {"dollar form", "d.hex", "$4D/$5A", kToHex},
       {"escaped form", "e.hex", "<\\x4D>", kToHex},

@@ -49,6 +49,8 @@ int WriteStream(Stream stream, const void* data, std::size_t length);
 int CloseStream(Stream stream);
 // True when the stream is a terminal (a console).
 bool StreamIsTerminal(Stream stream);
+// True when a failed write's error says that the disk is full (or the user's share of it).
+bool MeansDiskFull(int error);
 // Full path of the current directory, without a trailing separator (except for the root).
 std::string CurrentDirectory();
 

@@ -165,8 +165,10 @@ TEST_F(FilesTest, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {
   std::filesystem::path before = std::filesystem::current_path();
   ASSERT_EQ(chdir(Path("sub").c_str()), 0);
   EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(Dir / "sub").string());
-  ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(CurrentDirectory(), "/");
+  // The root keeps its separator: "/", or on Windows the drive's "C:\\".
+  const std::filesystem::path root = before.root_path();
+  std::filesystem::current_path(root);
+  EXPECT_EQ(CurrentDirectory(), root.string());
   std::filesystem::current_path(before);
 }
 

@@ -94,6 +94,10 @@ bool StreamIsTerminal(Stream stream) {
   return isatty(stream) == 1;
 }
 
+bool MeansDiskFull(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(256);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
