@@ -507,6 +507,11 @@ namespace dumpex {
 HWY_EXPORT(GetKernels);
 
 const DumpKernels& FastestKernels() {
+#if HWY_ARCH_X86 && (HWY_TARGETS & (HWY_TARGETS - 1)) == 0 && HWY_STATIC_TARGET == HWY_SSSE3
+  // Built for SSSE3 alone (the Windows build, whose Highway has no run-time dispatch): its
+  // kernels where this CPU has SSSE3, the portable ones on an older one.
+  if (!__builtin_cpu_supports("ssse3")) return PortableKernels();
+#endif
   return *HWY_DYNAMIC_DISPATCH(GetKernels)();
 }
 
