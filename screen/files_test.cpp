@@ -75,6 +75,10 @@ class ScreenFileTest : public testing::Test {
   }
   void TearDown() override {
     fs::current_path(PreviousDirectory);
+    // A read-only file is made writable first: Windows removes none.
+    for (const auto& entry : fs::recursive_directory_iterator(Root)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
     fs::remove_all(Root);
   }
   // Starts the machine with the program in root/prog/bin and the given environment.
