@@ -354,12 +354,25 @@ TEST_F(DumpexCommandTest, AReplacedFileKeepsItsAttributes) {
 
 // An input that never ends: a named pipe the test holds open, fed a first line so that DUMPEX
 // has chosen its direction and made its temporary output, then left waiting.
+// (Ctrl-Break and the window closed take the same handler; wine sends neither to a program.)
 TEST_F(DumpexCommandTest, CtrlCEndsWith255AndLeavesNothing) {
-  for (const bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "over an existing output" : "a new output");
+  struct Case {
+    const char* Name;
+    DWORD Event;
+    bool Existing;  // over an existing output (replaced), or a new one
+  };
+  const Case cases[] = {
+      {"Ctrl-C, a new output", CTRL_C_EVENT, false},
+      {"Ctrl-C over an existing output", CTRL_C_EVENT, true},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool existing = c.Existing;
     if (existing) WriteAll(Dir / "out.txt", "the old contents");
     const std::wstring pipeName = L"\\\\.\\pipe\\dumpex_command_test_" +
-                                  std::to_wstring(GetCurrentProcessId()) + (existing ? L"b" : L"a");
+                                  std::to_wstring(GetCurrentProcessId()) + L"_" +
+                                  std::to_wstring(++run);
     const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
                                          PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
@@ -381,7 +394,7 @@ TEST_F(DumpexCommandTest, CtrlCEndsWith255AndLeavesNothing) {
       if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_TRUE(temporary);
-    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(c.Event, 0)) << GetLastError();
     const DWORD code = Finish(process);
     CloseHandle(pipe);
     outputReader.join();
@@ -394,6 +407,65 @@ TEST_F(DumpexCommandTest, CtrlCEndsWith255AndLeavesNothing) {
       EXPECT_EQ(Names(Dir), std::vector<std::wstring>{});
     }
   }
+}
+
+// The text of the console's row where the cursor is.
+std::wstring CursorRow(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console, &info);
+  std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+  DWORD got = 0;
+  ReadConsoleOutputCharacterW(console, row.data(), info.dwSize.X, {0, info.dwCursorPosition.Y},
+                              &got);
+  row.resize(got);
+  return row;
+}
+
+// Standard error on the console: a run of more than a second keeps its status line there, in
+// place, and Ctrl-C erases it.
+TEST_F(DumpexCommandTest, TheStatusLineShowsOnTheConsoleAndCtrlCErasesIt) {
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console: run the test on a terminal";
+  DWORD written = 0;
+  WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
+  const std::wstring pipeName =
+      L"\\\\.\\pipe\\dumpex_status_test_" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE errors = nullptr;
+  DuplicateHandle(GetCurrentProcess(), console, GetCurrentProcess(), &errors, 0, TRUE,
+                  DUPLICATE_SAME_ACCESS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = errors;
+  startup.hStdError = errors;
+  std::wstring line = CommandLine({pipeName, L"out.bin"});
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), &inherit, nullptr, TRUE, 0, nullptr,
+                             Dir.wstring().c_str(), &startup, &process));
+  CloseHandle(errors);
+  ConnectNamedPipe(pipe, nullptr);
+  // Lines fed a few at a time until the line shows (it starts after about a second).
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    WriteFile(pipe, "4D 5A\r\n", 7, &written, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    shown = CursorRow(console).find(L"DUMPEX: ") != std::wstring::npos;
+  }
+  EXPECT_TRUE(shown) << "the console's row: " << fs::path(CursorRow(console)).string();
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  EXPECT_EQ(Finish(process), kInterruptExit);
+  CloseHandle(pipe);
+  EXPECT_EQ(CursorRow(console).find(L"DUMPEX"), std::wstring::npos)
+      << "not erased: " << fs::path(CursorRow(console)).string();
+  EXPECT_EQ(Names(Dir), std::vector<std::wstring>{});
+  CloseHandle(console);
 }
 
 }  // namespace
