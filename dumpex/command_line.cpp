@@ -237,6 +237,7 @@ void ResetDumpexState() {
   FirstLine.clear();
   CloseInput();
   OutputFile = platform::kNoStream;
+  platform::DiscardOutputStream();  // waits for a write behind still under way
   platform::ResetSystemState();
   StartLength = StartTaken = 0;
   ResetConverterState();

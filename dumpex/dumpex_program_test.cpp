@@ -452,11 +452,13 @@ TEST_F(DumpexProgramTest, OnlyAnOutputThatReplacesOldDataIsFlushed) {
        true},
       {"standard output", "", "/dev/stdout", 0, false},
   };
+  // A sanitizer build's leak check cannot run under strace (ptrace): it is left out there.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const RunResult result =
         RunScript(c.Setup +
-                  "\nstrace -f -qq -o ../run/trace -e trace=fsync,fdatasync,sync_file_range "
+                  "\nASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                  "strace -f -qq -o ../run/trace -e trace=fsync,fdatasync,sync_file_range "
                   "\"$DUMPEX\" in.BIN " +
                   c.Output + " >/dev/null\ncode=$?; rm -f link; exit $code");
     ASSERT_EQ(result.Code, 0) << result.Err;

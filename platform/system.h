@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,10 @@ bool NamesIgnoreCase();
 int WriteStreamBehind(Stream stream, const void* data, std::size_t length);
 // Waits until the last write handed over has finished; its result (0 when there was none).
 int FinishWritingBehind();
+// Starts a thread of the program's own, detached, that never takes an ending signal, so that
+// holding them back on the program's thread holds them back for the whole process (the thread
+// of the writes behind; every system with threads).
+void StartQuietThread(std::function<void()> run);
 
 /* === The output of a conversion (one at a time) === */
 
@@ -104,6 +109,17 @@ void DiscardOutputStream();
 // folder (that one may not be written), so that a full disk there is told as that folder's;
 // empty otherwise.
 std::string TemporaryFolderElsewhere();
+
+// Each system's part of the output. CommitOutputStream and DiscardOutputStream are the same on
+// every system (platform/program): they wait for the write behind, then call these.
+
+// True while an output is open (created and neither committed nor given up).
+bool OutputOpen();
+// Puts the complete output in its place, the way chosen when it was created; the stream is closed
+// or left to CloseOutputFiles. damaged as for CommitOutputStream.
+int PutOutputInPlace(bool& damaged);
+// Closes what the output has open and removes its temporary file if it still has a name.
+void CloseOutputFiles();
 
 /* === Ending signals === */
 
@@ -144,7 +160,7 @@ std::int64_t MonotonicMilliseconds();
 [[noreturn]] void EndProcess(int exitCode);
 
 // Puts the system's modules back to their start (no output open, no temporary file, the stop
-// signal to its default), for tests.
+// signal to its default), for tests, once no write behind is under way (DiscardOutputStream).
 void ResetSystemState();
 
 }  // namespace platform

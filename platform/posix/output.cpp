@@ -393,6 +393,25 @@ int CopyIntoExisting(bool& damaged) {
   return error;
 }
 
+}  // namespace
+
+int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix, Stream& stream) {
+  stream = kNoStream;
+  CloseOutputFiles();
+  Pending.Prefix = temporaryPrefix;
+  if (path.empty()) return ENOENT;
+  if (const int error = ChooseArrival(path)) {
+    CloseOutputFiles();
+    return error;
+  }
+  stream = Pending.Written;
+  return 0;
+}
+
+bool OutputOpen() {
+  return Pending.Written != kNoStream;
+}
+
 // Closes what the output has open and removes a temporary file's name if it still has one.
 void CloseOutputFiles() {
   DropTemporaryFile(Pending.Written);
@@ -403,7 +422,7 @@ void CloseOutputFiles() {
 }
 
 // Carries the chosen arrival out.
-int Commit(bool& damaged) {
+int PutOutputInPlace(bool& damaged) {
   switch (Pending.How) {
     case Arrival::kDirect: {
       const Stream stream = Pending.Written;
@@ -426,7 +445,7 @@ int Commit(bool& damaged) {
       if (!S_ISREG(Pending.ExistingInfo.st_mode)) return EEXIST;
       if (const int chooseError = ChooseForExisting(renameable, Pending.Written))
         return chooseError;
-      return Commit(damaged);
+      return PutOutputInPlace(damaged);
     }
     case Arrival::kRenamedOver: {
       const int error = PutTemporaryInPlace();
@@ -441,38 +460,6 @@ int Commit(bool& damaged) {
       return CopyIntoExisting(damaged);
   }
   return EINVAL;
-}
-
-}  // namespace
-
-int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix, Stream& stream) {
-  stream = kNoStream;
-  CloseOutputFiles();
-  Pending.Prefix = temporaryPrefix;
-  if (path.empty()) return ENOENT;
-  if (const int error = ChooseArrival(path)) {
-    CloseOutputFiles();
-    return error;
-  }
-  stream = Pending.Written;
-  return 0;
-}
-
-int CommitOutputStream(bool& damaged) {
-  damaged = false;
-  if (Pending.Written == kNoStream) return 0;
-  if (const int error = FinishWritingBehind()) {
-    DiscardOutputStream();
-    return error;
-  }
-  const int error = Commit(damaged);
-  CloseOutputFiles();
-  return error;
-}
-
-void DiscardOutputStream() {
-  FinishWritingBehind();
-  CloseOutputFiles();
 }
 
 std::string TemporaryFolderElsewhere() {
@@ -492,7 +479,7 @@ void NoteWritten(int fd, std::size_t length) {
 }
 
 void ResetOutputState() {
-  DiscardOutputStream();
+  CloseOutputFiles();
   Pending = PendingOutput{};
 }
 

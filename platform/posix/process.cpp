@@ -18,7 +18,6 @@ std::int64_t MonotonicMilliseconds() {
 }
 
 void ResetSystemState() {
-  DiscardOutputStream();
   posix::ResetOutputState();
   posix::ResetSignalsState();
 }

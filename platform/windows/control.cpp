@@ -3,6 +3,7 @@
 // program ends with exit code 255. Windows runs the handler on a thread of its own; the output
 // holds it back (HoldEnding) while a temporary file is made, named or put in place.
 #include <mutex>
+#include <thread>
 
 #include "platform/windows/windows_system.h"
 
@@ -77,6 +78,11 @@ void CatchEndingSignals() {
 
 void CatchStop(EndingCleanup) {
   // A Windows console has no stop of a program (no Ctrl-Z job control).
+}
+
+void StartQuietThread(std::function<void()> run) {
+  // The control events come to a thread of their own: no thread of the program takes them.
+  std::thread(std::move(run)).detach();
 }
 
 }  // namespace platform

@@ -26,15 +26,15 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // How the output takes its place at the commit, decided when it is created.
-enum class OutputWay {
-  kDirect,   // written directly (a device, a pipe)
-  kMoveIn,   // a temporary file that becomes a new file of the name
-  kReplace,  // a temporary file that replaces the existing file (ReplaceFileW)
-  kCopyIn,   // a temporary file copied into the existing file, which stays
+enum class Arrival {
+  kDirect,      // written directly (a device, a pipe)
+  kMovedIn,     // a temporary file that becomes a new file of the name
+  kReplaced,    // a temporary file that replaces the existing file (ReplaceFileW)
+  kCopiedInto,  // a temporary file copied into the existing file, which stays
 };
 
 Stream Output = kNoStream;                   // the open output (the temporary file or the device)
-OutputWay Way = OutputWay::kDirect;          // how Output takes its place
+Arrival How = Arrival::kDirect;              // how Output takes its place
 std::wstring Target;                         // the output's name, as the system takes it
 std::wstring TemporaryPath;                  // the temporary file's name, empty when there is none
 HANDLE Existing = INVALID_HANDLE_VALUE;      // the existing file, open for writing, for a copy in
@@ -87,22 +87,6 @@ int MakeTemporaryFile(const std::string& folder, std::string_view prefix, Stream
   return EEXIST;
 }
 
-// Closes the output and removes the temporary file, if there is one.
-void CloseOutputFiles() {
-  windows::HoldEnding(true);
-  if (Output != kNoStream) CloseStream(Output);
-  Output = kNoStream;
-  if (!TemporaryPath.empty()) DeleteFileW(TemporaryPath.c_str());
-  TemporaryPath.clear();
-  windows::SetPathToRemove(std::wstring());
-  windows::HoldEnding(false);
-  if (Existing != INVALID_HANDLE_VALUE) CloseHandle(Existing);
-  Existing = INVALID_HANDLE_VALUE;
-  Target.clear();
-  ElsewhereFolder.clear();
-  Way = OutputWay::kDirect;
-}
-
 // The folder for a temporary file that is copied in at the end, where none can be made beside
 // the output: the user's folder for temporary files (TMP, TEMP, the profile's), with its
 // separator.
@@ -122,14 +106,14 @@ int ChooseForExisting(const std::string& path, std::string_view prefix, DWORD li
     // ReplaceFileW opens the file itself: this program's handle on it goes.
     CloseHandle(Existing);
     Existing = INVALID_HANDLE_VALUE;
-    Way = OutputWay::kReplace;
+    How = Arrival::kReplaced;
     return 0;
   }
   if (!beside) {
     ElsewhereFolder = FolderForCopies();
     if (const int error = MakeTemporaryFile(ElsewhereFolder, prefix, stream)) return error;
   }
-  Way = OutputWay::kCopyIn;
+  How = Arrival::kCopiedInto;
   return 0;
 }
 
@@ -197,7 +181,7 @@ int CopyIntoExisting(bool& damaged) {
 // (failing where a file of the name appeared meanwhile), or replacing the existing file. The
 // control events are held back by the caller.
 int PutTemporaryInPlace() {
-  if (Way == OutputWay::kMoveIn) {
+  if (How == Arrival::kMovedIn) {
     if (MoveFileExW(TemporaryPath.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
       return windows::LastError();
     }
@@ -235,34 +219,6 @@ int CopyInAfterAll(bool& damaged) {
   return CopyIntoExisting(damaged);
 }
 
-int Commit(bool& damaged) {
-  if (Way == OutputWay::kDirect) {
-    const Stream stream = Output;
-    Output = kNoStream;
-    return CloseStream(stream);
-  }
-  const HANDLE temporary = windows::HandleOf(Output);
-  if (FlushFileBuffers(temporary) == 0) return windows::LastError();
-  if (Way == OutputWay::kCopyIn) return CopyIntoExisting(damaged);
-  // The replaced file's creation time and attributes, given to its successor here as
-  // ReplaceFileW gives them, so that they hold where its emulation does not (wine).
-  if (Way == OutputWay::kReplace)
-    SetFileTime(temporary, &ExistingLooks.ftCreationTime, nullptr, nullptr);
-  windows::HoldEnding(true);
-  int error = MarkForDeletion(temporary, false) ? 0 : windows::LastError();
-  if (error == 0) {
-    CloseStream(Output);
-    Output = kNoStream;
-    if (Way == OutputWay::kReplace) {
-      SetFileAttributesW(TemporaryPath.c_str(), ExistingLooks.dwFileAttributes & kKeptAttributes);
-    }
-    error = PutTemporaryInPlace();
-  }
-  windows::HoldEnding(false);
-  if (Way == OutputWay::kReplace && error == EACCES) error = CopyInAfterAll(damaged);
-  return error;
-}
-
 }  // namespace
 
 int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix, Stream& stream) {
@@ -283,7 +239,7 @@ int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix
     } else if (error == ERROR_FILE_NOT_FOUND) {
       // A new file, made as creating it would make it: an error is the one creating it gives.
       result = MakeTemporaryFile(DirectoryPart(path), temporaryPrefix, Output);
-      Way = OutputWay::kMoveIn;
+      How = Arrival::kMovedIn;
     } else {
       result = windows::ErrorOf(error);
     }
@@ -293,7 +249,7 @@ int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(opened) != FILE_TYPE_DISK || GetFileInformationByHandle(opened, &info) == 0) {
-    Way = OutputWay::kDirect;
+    How = Arrival::kDirect;
     const int error = windows::StreamOver(opened, true, Output);
     stream = Output;
     return error;
@@ -312,21 +268,54 @@ int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix
   return error;
 }
 
-int CommitOutputStream(bool& damaged) {
-  damaged = false;
-  if (Output == kNoStream) return 0;
-  if (const int error = FinishWritingBehind()) {
-    DiscardOutputStream();
-    return error;
-  }
-  const int error = Commit(damaged);
-  CloseOutputFiles();
-  return error;
+bool OutputOpen() {
+  return Output != kNoStream;
 }
 
-void DiscardOutputStream() {
-  FinishWritingBehind();
-  CloseOutputFiles();
+// Closes the output and removes the temporary file, if there is one.
+void CloseOutputFiles() {
+  windows::HoldEnding(true);
+  if (Output != kNoStream) CloseStream(Output);
+  Output = kNoStream;
+  if (!TemporaryPath.empty()) DeleteFileW(TemporaryPath.c_str());
+  TemporaryPath.clear();
+  windows::SetPathToRemove(std::wstring());
+  windows::HoldEnding(false);
+  if (Existing != INVALID_HANDLE_VALUE) CloseHandle(Existing);
+  Existing = INVALID_HANDLE_VALUE;
+  Target.clear();
+  ElsewhereFolder.clear();
+  How = Arrival::kDirect;
+}
+
+int PutOutputInPlace(bool& damaged) {
+  if (How == Arrival::kDirect) {
+    const Stream stream = Output;
+    Output = kNoStream;
+    return CloseStream(stream);
+  }
+  const HANDLE temporary = windows::HandleOf(Output);
+  if (How == Arrival::kCopiedInto) return CopyIntoExisting(damaged);
+  // Only a file that replaces an existing one is made durable first, so that the old data is
+  // given up only for new data on the disk; a new name is as safe as any file written.
+  if (How == Arrival::kReplaced && FlushFileBuffers(temporary) == 0) return windows::LastError();
+  // The replaced file's creation time and attributes, given to its successor here as
+  // ReplaceFileW gives them, so that they hold where its emulation does not (wine).
+  if (How == Arrival::kReplaced)
+    SetFileTime(temporary, &ExistingLooks.ftCreationTime, nullptr, nullptr);
+  windows::HoldEnding(true);
+  int error = MarkForDeletion(temporary, false) ? 0 : windows::LastError();
+  if (error == 0) {
+    CloseStream(Output);
+    Output = kNoStream;
+    if (How == Arrival::kReplaced) {
+      SetFileAttributesW(TemporaryPath.c_str(), ExistingLooks.dwFileAttributes & kKeptAttributes);
+    }
+    error = PutTemporaryInPlace();
+  }
+  windows::HoldEnding(false);
+  if (How == Arrival::kReplaced && error == EACCES) error = CopyInAfterAll(damaged);
+  return error;
 }
 
 std::string TemporaryFolderElsewhere() {

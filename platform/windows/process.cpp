@@ -58,7 +58,6 @@ std::int64_t MonotonicMilliseconds() {
 }
 
 void ResetSystemState() {
-  DiscardOutputStream();
   windows::ResetOutputState();
   windows::ResetControlState();
   windows::RestoreConsoleModes();

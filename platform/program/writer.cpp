@@ -1,11 +1,8 @@
-// Writing behind the program on a thread of its own, one write at a time.
-#include <pthread.h>
-
+// Writing behind the program on a thread of its own, one write at a time, where the system has
+// threads (the web page's DUMPEX writes at once instead).
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
-#include "platform/posix/posix.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -49,15 +46,7 @@ void Serve(Writer* writer) {
 
 Writer* StartWriter() {
   auto* writer = new Writer;
-  // The thread never takes the ending signals, so that holding them back on the program's own
-  // thread holds them back for the whole process; but SIGPIPE, which its own write to a pipe
-  // whose reader has gone raises in the thread itself.
-  sigset_t set = posix::EndingSignals();
-  sigdelset(&set, SIGPIPE);
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &set, &before);
-  std::thread(Serve, writer).detach();
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  StartQuietThread([writer] { Serve(writer); });
   return writer;
 }
 
