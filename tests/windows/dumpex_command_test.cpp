@@ -60,6 +60,24 @@ std::wstring CommandLine(const std::vector<std::wstring>& arguments) {
   return line;
 }
 
+// Starts DUMPEX in folder with the arguments, its output and errors on the (inheritable)
+// handles given, its input the test's own; the process.
+PROCESS_INFORMATION StartOn(const fs::path& folder, const std::vector<std::wstring>& arguments,
+                            HANDLE output, HANDLE errors) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  std::wstring line = CommandLine(arguments);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.wstring().c_str(), &startup, &process);
+  EXPECT_TRUE(started) << "CreateProcessW: " << GetLastError();
+  return process;
+}
+
 // Starts DUMPEX in folder with the arguments, its output and errors on pipes; the process.
 PROCESS_INFORMATION Start(const fs::path& folder, const std::vector<std::wstring>& arguments,
                           HANDLE& output, HANDLE& errors) {
@@ -70,19 +88,9 @@ PROCESS_INFORMATION Start(const fs::path& folder, const std::vector<std::wstring
   CreatePipe(&errors, &errorsWrite, &inherit, 0);
   SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errors, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = outputWrite;
-  startup.hStdError = errorsWrite;
-  std::wstring line = CommandLine(arguments);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder.wstring().c_str(), &startup, &process);
+  PROCESS_INFORMATION process = StartOn(folder, arguments, outputWrite, errorsWrite);
   CloseHandle(outputWrite);
   CloseHandle(errorsWrite);
-  EXPECT_TRUE(started) << "CreateProcessW: " << GetLastError();
   return process;
 }
 
@@ -435,21 +443,12 @@ TEST_F(DumpexCommandTest, TheStatusLineShowsOnTheConsoleAndCtrlCErasesIt) {
   const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE errors = nullptr;
   DuplicateHandle(GetCurrentProcess(), console, GetCurrentProcess(), &errors, 0, TRUE,
                   DUPLICATE_SAME_ACCESS);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = errors;
-  startup.hStdError = errors;
-  std::wstring line = CommandLine({pipeName, L"out.bin"});
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), &inherit, nullptr, TRUE, 0, nullptr,
-                             Dir.wstring().c_str(), &startup, &process));
+  PROCESS_INFORMATION process = StartOn(Dir, {pipeName, L"out.bin"}, errors, errors);
   CloseHandle(errors);
+  ASSERT_NE(process.hProcess, nullptr);
   ConnectNamedPipe(pipe, nullptr);
   // Lines fed a few at a time until the line shows (it starts after about a second).
   bool shown = false;
