@@ -22,7 +22,7 @@ template <typename Visit>
 void ForEachCell(int left, int top, int right, int bottom, Visit visit) {
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      int at = CellOffset(column, row);
+      int at = PageOffset(column, row);
       if (at >= 0) visit(at);
     }
   }
@@ -93,8 +93,8 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
   std::vector<Move> moves;
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      int at = CellOffset(column, row);
-      int there = CellOffset(destLeft + (column - left), destTop + (row - top));
+      int at = PageOffset(column, row);
+      int there = PageOffset(destLeft + (column - left), destTop + (row - top));
       if (at >= 0 && there >= 0) moves.push_back({there, from[at], from[at + 1]});
     }
   }

@@ -72,23 +72,23 @@ void DrawBox(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8
   ScreenPage& target = *PageTable[page];
   const std::uint8_t* chars = FrameSet.Chars;
   for (int r = top + 1; r <= bottom - 1; ++r) {
-    PutCell(target, left, r, chars[3], attribute);
-    PutCell(target, right, r, chars[1], attribute);
+    PutPageCell(target, left, r, chars[3], attribute);
+    PutPageCell(target, right, r, chars[1], attribute);
   }
   if (FrameSet.Length > kFrameChars) {
     for (int r = top + 1; r <= bottom - 1; ++r) {
-      PutCell(target, left + 1, r, chars[3], attribute);
-      PutCell(target, right - 1, r, chars[1], attribute);
+      PutPageCell(target, left + 1, r, chars[3], attribute);
+      PutPageCell(target, right - 1, r, chars[1], attribute);
     }
   }
   for (int c = left + 1; c <= right - 1; ++c) {
-    PutCell(target, c, top, chars[0], attribute);
-    PutCell(target, c, bottom, chars[2], attribute);
+    PutPageCell(target, c, top, chars[0], attribute);
+    PutPageCell(target, c, bottom, chars[2], attribute);
   }
-  PutCell(target, left, top, chars[4], attribute);
-  PutCell(target, right, top, chars[5], attribute);
-  PutCell(target, right, bottom, chars[6], attribute);
-  PutCell(target, left, bottom, chars[7], attribute);
+  PutPageCell(target, left, top, chars[4], attribute);
+  PutPageCell(target, right, top, chars[5], attribute);
+  PutPageCell(target, right, bottom, chars[6], attribute);
+  PutPageCell(target, left, bottom, chars[7], attribute);
 }
 
 }  // namespace screen

@@ -66,7 +66,7 @@ void WritePlain(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, S
   int onRow = row == 0 ? LastRow : row;
   for (char c : text) {
     if (at > kPageCols) break;
-    PutCell(page, at, onRow, static_cast<std::uint8_t>(c), attribute);
+    PutPageCell(page, at, onRow, static_cast<std::uint8_t>(c), attribute);
     ++at;
   }
   LastCol = static_cast<std::uint8_t>(at);
@@ -159,7 +159,7 @@ void WriteStyled(std::uint8_t column, std::uint8_t row, std::uint8_t page, std::
   }
   int start = column == 0 ? LastCol : column;
   int onRow = row == 0 ? LastRow : row;
-  int at = CellOffset(start, onRow);
+  int at = PageOffset(start, onRow);
   std::uint8_t attribute = at < 0 ? 0 : target.Cells[at + 1];
   int k = 0;  // characters shown so far on this line
   // Every byte keeps its meaning wherever it stands: of two attribute bytes the second wins,
@@ -173,7 +173,7 @@ void WriteStyled(std::uint8_t column, std::uint8_t row, std::uint8_t page, std::
       ++onRow;
       k = 0;
     } else {
-      PutCell(target, start + k, onRow, c == '~' ? '\'' : byte, attribute);
+      PutPageCell(target, start + k, onRow, c == '~' ? '\'' : byte, attribute);
       ++k;
     }
   }
