@@ -182,7 +182,8 @@ int CopyIntoExisting(bool& damaged) {
 // control events are held back by the caller.
 int PutTemporaryInPlace() {
   if (How == Arrival::kMovedIn) {
-    if (MoveFileExW(TemporaryPath.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    // A new name is not waited for on the disk (no write-through), as no new file is.
+    if (MoveFileExW(TemporaryPath.c_str(), Target.c_str(), 0) == 0) {
       return windows::LastError();
     }
     TemporaryPath.clear();
