@@ -64,6 +64,9 @@ bool NameHasFolder(const std::string& name);
 std::string DirectoryPart(const std::string& path);
 // True when the system's file names ignore case, so that a program's rules on names should too.
 bool NamesIgnoreCase();
+// A folder's name made ready to have a file's name appended: as it is when it is empty or ends
+// in a folder separator (or is a drive alone, "C:"), otherwise with the system's separator.
+std::string AsFolderPrefix(const std::string& folder);
 
 /* === Writing behind === */
 

@@ -132,8 +132,7 @@ void ReadVecSetting() {
 
 void InitScreenLibrary() {
   InitColourMap();
-  ScreenFileDir = platform::GetEnvironment("SCRN");
-  if (!ScreenFileDir.empty() && ScreenFileDir.back() != '/') ScreenFileDir += '/';
+  ScreenFileDir = platform::AsFolderPrefix(platform::GetEnvironment("SCRN"));
   std::fill(std::begin(PageTable), std::end(PageTable), nullptr);
   SavedScreen = nullptr;
   SaveDisplayState();

@@ -11,7 +11,7 @@ namespace screen {
 
 MissingFileProc MissingFileHook = nullptr;  // asked for another name when a file will not open
 std::string HookName;                       // the name to the hook, its answer back
-std::string ScreenFileDir;                  // searched first; empty or ending in '/'
+std::string ScreenFileDir;                  // searched first; empty or ending in a separator
 
 namespace {
 

@@ -84,12 +84,15 @@ class ScreenFileTest : public testing::Test {
   // Starts the machine with the program in root/prog/bin and the given environment.
   void Start(std::map<std::string, std::string> environment, std::uint8_t videoMode = 3) {
     StartScreenMachine({.VideoMode = videoMode,
-                        .ProgramPath = (Root / "prog/bin/ordtour").string(),
+                        .ProgramPath = (Root / "prog" / "bin" / "ordtour").string(),
                         .Environment = std::move(environment)});
     AllocatePages(2);
     FillBlock(1, 1, 80, 25, 1, 2, 'p');
   }
-  std::string Dir(const std::string& place) const { return (Root / place).string() + "/"; }
+  // A folder of the tree as the system names it, ending in its separator.
+  std::string Dir(const std::string& place) const {
+    return AsFolderPrefix((Root / fs::path(place).make_preferred()).string());
+  }
 
   fs::path Root;
   fs::path PreviousDirectory;
@@ -125,7 +128,10 @@ TEST_F(ScreenFileTest, TheFirstPlaceThatHasTheFileWins) {
     std::string name = c.Asked;
     FindScreenFile(name);
     bool inFolder = c.Found.find('.') == std::string::npos;
-    EXPECT_EQ(name, inFolder ? Dir(c.Found) + "X.065" : c.Found);
+    // SCRN's folder ends in the system's separator where it had none.
+    const std::string folder =
+        c.Found == "scrn" ? AsFolderPrefix(environment["SCRN"]) : Dir(c.Found);
+    EXPECT_EQ(name, inFolder ? folder + "X.065" : c.Found);
     for (const std::string& place : c.Places) fs::remove(Root / place / "X.065");
   }
 }
@@ -145,14 +151,15 @@ TEST_F(ScreenFileTest, ScrnBecomesTheFolderSearchedFirst) {
     const char* Scrn;  // nullptr: unset
     std::string Folder;
   };
+  // The separator that ends a folder is the system's rule (AsFolderPrefix, tested with the
+  // system's path rules).
   const std::string longPath = "/" + std::string(300, 'd');
   const Case cases[] = {
       {"unset", nullptr, ""},
       {"empty", "", ""},
-      {"without a slash", "/data/screens", "/data/screens/"},
+      {"without a separator", "/data/screens", AsFolderPrefix("/data/screens")},
       {"with a slash", "/data/screens/", "/data/screens/"},
-      {"a backslash is no separator here", "C:\\SCREENS\\", "C:\\SCREENS\\/"},
-      {"a long path keeps its length", longPath.c_str(), longPath + "/"},
+      {"a long path keeps its length", longPath.c_str(), AsFolderPrefix(longPath)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

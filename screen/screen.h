@@ -45,7 +45,7 @@ extern std::uint8_t LastRow;  // continuation row of the text writers (1 before 
 using MissingFileProc = void (*)();
 extern MissingFileProc MissingFileHook;  // called when a screen image file cannot be opened
 extern std::string HookName;       // file name to the hook, the hook's answer back (full length)
-extern std::string ScreenFileDir;  // from "SCRN": searched first; empty or ending in '/'
+extern std::string ScreenFileDir;  // from "SCRN": searched first; empty or ending in a separator
 // The missing-file hook's answer in HookName for "load nothing, go on".
 constexpr char kGiveUpName[] = "RETURN";
 
@@ -120,9 +120,10 @@ void CopyBlock(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
 
 /* === Screen image files === */
 
-// A name without '/' becomes the first existing of: ScreenFileDir + name, the program's
-// directory + name, the directory above the current one + name, and the installed data folder
-// + name; otherwise (and a name with '/') it stays as it is.
+// A name that says no folder (platform::NameHasFolder) becomes the first existing of:
+// ScreenFileDir + name, the program's directory + name, the directory above the current one +
+// name, and the installed data folder + name; otherwise (and a name with a folder) it stays as
+// it is.
 void FindScreenFile(std::string& name);
 // Loads the first 4000 bytes of a screen image file into the page's cells (remapped on a
 // monochrome display); a file shorter than 4000 bytes changes nothing. A file that cannot be

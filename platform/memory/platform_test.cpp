@@ -192,6 +192,29 @@ TEST(DirectoryPartTest, RunsToTheLastSlash) {
   }
 }
 
+TEST(AsFolderPrefixTest, AddsTheSystemsSeparatorWhereNoneEndsTheFolder) {
+  struct Case {
+    const char* Name;
+    const char* Folder;
+    const char* Posix;    // under POSIX's path rules
+    const char* Windows;  // under Windows's
+  };
+  const Case cases[] = {
+      {"empty: no folder", "", "", ""},
+      {"without a separator", "/data/screens", "/data/screens/", "/data/screens\\"},
+      {"ends in a slash", "/data/screens/", "/data/screens/", "/data/screens/"},
+      {"ends in a backslash", "C:\\SCREENS\\", "C:\\SCREENS\\/", "C:\\SCREENS\\"},
+      {"a drive's folder", "D:\\SCREENS", "D:\\SCREENS/", "D:\\SCREENS\\"},
+      {"a drive alone: its current folder", "C:", "C:/", "C:"},
+      {"the root", "/", "/", "/"},
+  };
+  const bool windowsRules = NameHasFolder("C:name");  // a drive says which folder a name is in
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(AsFolderPrefix(c.Folder), windowsRules ? c.Windows : c.Posix);
+  }
+}
+
 TEST(InstalledDataDirectoryTest, EndsInASlash) {
   std::string dir = InstalledDataDirectory();
   ASSERT_FALSE(dir.empty());

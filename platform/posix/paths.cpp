@@ -16,4 +16,8 @@ bool NamesIgnoreCase() {
   return false;
 }
 
+std::string AsFolderPrefix(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
 }  // namespace platform

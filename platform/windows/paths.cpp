@@ -34,4 +34,9 @@ bool NamesIgnoreCase() {
   return true;
 }
 
+std::string AsFolderPrefix(const std::string& folder) {
+  const bool driveAlone = folder.size() == 2 && HasDrive(folder);
+  return folder.empty() || IsSeparator(folder.back()) || driveAlone ? folder : folder + '\\';
+}
+
 }  // namespace platform
