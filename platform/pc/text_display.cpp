@@ -1,5 +1,6 @@
 // The display in a grid of character cells: its place in a larger grid, the notice in a smaller
-// one, the refusal of a device that cannot show it. Builds text, does no I/O.
+// one, the refusal of a device that cannot show it, the blinking's timing. Builds text, does no
+// I/O.
 #include "platform/pc/text_display.h"
 
 #include <algorithm>
@@ -23,6 +24,21 @@ std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view devic
       "This one is " + size + ".",
       "Make the window larger, or press Esc to leave.",
   };
+}
+
+bool BlinkVisibleAt(std::int64_t ms) {
+  return (ms / kBlinkHalfPeriodMs) % 2 == 0;
+}
+
+int MsToBlinkChange(std::int64_t ms) {
+  return static_cast<int>(kBlinkHalfPeriodMs - ms % kBlinkHalfPeriodMs);
+}
+
+bool AnyCellBlinks(const unsigned char* cells) {
+  for (std::size_t i = 1; i < kScreenBytes; i += 2) {
+    if (cells[i] & kBlinkBit) return true;
+  }
+  return false;
 }
 
 std::string RefusalText(std::string_view why, std::string_view program) {

@@ -1,11 +1,13 @@
 // What the back ends that show the display in a grid of character cells share (the terminal, the
 // Windows console): where the 80x25 display stands in a larger grid, the notice shown in a
-// smaller one, the line that refuses a device that cannot show it, and the plain text, the
+// smaller one, the line that refuses a device that cannot show it, the blinking's timing, and
+// the plain text, the
 // display's text as lines with a prompt and a line of input as the key press. No I/O happens
 // here.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,16 @@ std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view devic
 // The failure line of a device that cannot be used at all: why, and that the program's plain
 // text (kTextOption) needs none.
 std::string RefusalText(std::string_view why, std::string_view program);
+
+/* === Blinking === */
+
+// Whether cells whose attribute has kBlinkBit set show their glyph at a moment of a clock in
+// milliseconds (the half periods of kBlinkHalfPeriodMs alternate, the first shown), and how
+// many milliseconds from then until that changes.
+bool BlinkVisibleAt(std::int64_t ms);
+int MsToBlinkChange(std::int64_t ms);
+// True when any of the 80x25 cells (character, attribute, row-major) blinks.
+bool AnyCellBlinks(const unsigned char* cells);
 
 /* === Plain text (Showing::kText) === */
 

@@ -312,28 +312,13 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool BlinkVisible() {
-  return (NowMs() / kBlinkHalfPeriodMs) % 2 == 0;
-}
-
-int MsToBlinkChange() {
-  return static_cast<int>(kBlinkHalfPeriodMs - NowMs() % kBlinkHalfPeriodMs);
-}
-
-bool AnyCellBlinks() {
-  for (std::size_t i = 1; i < kScreenBytes; i += 2) {
-    if (Machine.Cells[i] & kBlinkBit) return true;
-  }
-  return false;
-}
-
 /* === The display === */
 
 // What the machine shows: page 0's cells and cursor, the cursor's shape, the border.
 Frame CurrentFrame() {
   Frame frame;
   std::memcpy(frame.Cells.data(), Machine.Cells, kScreenBytes);
-  frame.BlinkVisible = BlinkVisible();
+  frame.BlinkVisible = BlinkVisibleAt(NowMs());
   frame.CursorVisible = CursorShapeShown();
   frame.CursorColumn = Machine.CursorColumns[0];
   frame.CursorRow = Machine.CursorRows[0];
@@ -496,8 +481,9 @@ void WaitUntil(std::int64_t deadline, bool untilKey) {
       if (left <= 0) return;
       timeout = static_cast<int>(left);
     }
-    if (AnyCellBlinks())
-      timeout = timeout < 0 ? MsToBlinkChange() : std::min(timeout, MsToBlinkChange());
+    if (AnyCellBlinks(Machine.Cells))
+      timeout =
+          timeout < 0 ? MsToBlinkChange(NowMs()) : std::min(timeout, MsToBlinkChange(NowMs()));
     WaitRound(timeout);
   }
 }
