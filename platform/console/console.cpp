@@ -22,6 +22,7 @@
 
 #include "platform/pc/text_display.h"
 #include "platform/platform.h"
+#include "platform/program/text_wait.h"
 #include "platform/windows/windows_system.h"
 
 namespace platform {
@@ -71,7 +72,6 @@ int OriginalStderr = -1;  // standard error as the program found it
 HANDLE OriginalStderrHandle = INVALID_HANDLE_VALUE;
 
 constexpr int kEndOfInputExit = 1;                // exit code when the console's input is gone
-constexpr int kEndOfTextExit = 0;                 // in plain text the end of input is a way out
 constexpr int kInterruptExit = 130;               // exit code for Ctrl-C, as in the terminal
 constexpr int kRefusedExit = 1;                   // exit code when there is no console to draw on
 constexpr int kInputBatch = 64;                   // input records read at once
@@ -471,32 +471,6 @@ void WaitUntil(std::int64_t deadline, bool untilKey) {
   }
 }
 
-/* === Plain text === */
-
-// One line of standard input, without its newline (a last line may have none); false at the
-// end of input.
-bool ReadInputLine(std::string& line) {
-  line.clear();
-  for (;;) {
-    char byte = 0;
-    std::size_t got = 0;
-    // No further than the byte: the rest is the next key's.
-    if (ReadStream(kStandardInput, &byte, 1, got) != 0 || got == 0) return !line.empty();
-    if (byte == '\n') return true;
-    line += byte;
-  }
-}
-
-// A key wait in plain text: the display's text and the prompt, then a line of input as the key
-// press. The end of input is a way out.
-KeyPress ReadTextLine() {
-  const std::string page = BuildTextPage(Machine.Cells);
-  WriteStream(kStandardOutput, page.data(), page.size());  // a console's as its characters
-  std::string line;
-  if (!ReadInputLine(line)) EndProgram(kEndOfTextExit);
-  return KeyPressOfLine(line);
-}
-
 /* === Start-up === */
 
 HANDLE OpenConsole(const wchar_t* name) {
@@ -585,7 +559,7 @@ void StartBackEnd(Showing showing) {
 /* === Keyboard === */
 
 KeyPress ReadKeyPress() {
-  if (PlainText) return ReadTextLine();
+  if (PlainText) return WaitForTextLine(Machine.Cells);
   WaitUntil(-1, true);
   const KeyPress press = Keys.front();
   Keys.pop_front();

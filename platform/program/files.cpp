@@ -26,9 +26,7 @@ int ReadExactly(Stream stream, void* buffer, std::size_t count) {
 }
 
 std::string InstalledDataDirectory() {
-  std::string dir = ORDTOUR_DATA_DIR;
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
+  return AsFolderPrefix(ORDTOUR_DATA_DIR);
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/program/text_wait.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -114,7 +115,6 @@ constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a s
 // that comes this soon after the start, before the answers, waits at all.
 constexpr int kLastAnswerWaitMs = 1000;
 constexpr int kEndOfInputExit = 1;   // exit code when standard input is gone
-constexpr int kEndOfTextExit = 0;    // in plain text the end of input is a way out
 constexpr int kInterruptExit = 130;  // exit code for Ctrl-C
 
 /* === Low-level I/O (these are safe in signal handlers) === */
@@ -510,31 +510,6 @@ bool ConsoleShiftFlags(std::uint8_t& flags) {
   return true;
 }
 
-/* === Plain text === */
-
-// One line of standard input, without its newline (a last line may have none); false at the
-// end of input.
-bool ReadInputLine(std::string& line) {
-  line.clear();
-  for (;;) {
-    char byte = 0;
-    // No further than the byte: the rest is the next key's.
-    const ssize_t got = posix::Retried([&] { return read(kStandardInput, &byte, 1); });
-    if (got <= 0) return !line.empty();
-    if (byte == '\n') return true;
-    line += byte;
-  }
-}
-
-// A key wait in plain text: the display's text and the prompt, then a line of input as the key
-// press. The end of input is a way out.
-KeyPress ReadTextLine() {
-  WriteAll(kStandardOutput, BuildTextPage(Machine.Cells));
-  std::string line;
-  if (!ReadInputLine(line)) EndProgram(kEndOfTextExit);
-  return KeyPressOfLine(line);
-}
-
 /* === Start-up === */
 
 void CaptureStderr() {
@@ -627,7 +602,7 @@ void StartBackEnd(Showing showing) {
 /* === Keyboard === */
 
 KeyPress ReadKeyPress() {
-  if (PlainText) return ReadTextLine();
+  if (PlainText) return WaitForTextLine(Machine.Cells);
   WaitUntil(-1, true);
   KeyEvent event = Keys.front();
   Keys.pop_front();
