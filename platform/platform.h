@@ -396,6 +396,15 @@ bool CursorShapeTall();
 // as they always do (the web page gives its screen reader the display's text anyway).
 void StartBackEnd(Showing showing);
 
+// The back end's part of a program's usage text: what it draws the display on, in a user's
+// words ("terminal", "console window"), and the keys of its own that end or stop the program,
+// each a line such as "  Ctrl-C            end the program at once\n" (those the device has).
+struct BackEndUsage {
+  const char* Device;
+  const char* Keys;
+};
+BackEndUsage UsageOfBackEnd();
+
 // Waits until a key press is available and takes it from the keyboard buffer, the display
 // shown all the while: the keystroke and the shift flags it came with as the device tells them
 // (the Insert bit there is ignored; ReadKeystroke does the rest). When input has ended, so that

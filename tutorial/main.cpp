@@ -18,43 +18,51 @@ namespace {
 constexpr int kUsageError = 2;  // exit code of a wrong command line
 constexpr int kWriteError = 1;  // exit code when the answer cannot be written
 
-constexpr const char* kUsage =
-    "Usage: ordtour [--text | --help | --version]\n"
-    "\n"
-    "An animated tour of the text file sort program ORD: twenty 80x25 colour screens,\n"
-    "full-screen in a terminal of at least 80x25.\n"
-    "\n"
-    "Options:\n"
-    "  -t, --text     the tour as plain text, for a screen reader, a braille display or a\n"
-    "                 dumb terminal; needs no terminal. Each screen's text, then a prompt:\n"
-    "                 a line of input goes on, q or Esc (then Enter) leaves, and so does\n"
-    "                 the end of input (exit status 0)\n"
-    "  -h, --help     this usage\n"
-    "  -V, --version  the version\n"
-    "\n"
-    "Keys:\n"
-    "  any key but Esc   the next screen\n"
-    "  Esc               leave at once, at any page break; your screen comes back\n"
-    "  last screen       any key: the closing wipe, then the end\n"
-    "  Ctrl-C            end the tour at once\n"
-    "  Ctrl-Z            suspend it, your screen back; fg goes on\n"
-    "  Ctrl-\\            quit it, your screen back\n"
-    "\n"
-    "Environment:\n"
-    "  SCRN       folder searched first for screen image files such as TAVO.065\n"
-    "  VEC        SAVE in its first 8 characters: save the display state and restore it\n"
-    "             at every end; a number after it (SAVE1, SAVE$0F) is the border colour\n"
-    "  NO_COLOR   set and not empty: no colour, as on a monochrome display\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the tour ended (either way out), or --help or --version\n"
-    "  1    no usable terminal (--text needs none)\n"
-    "  2    a wrong command line\n"
-    "  100  a screen image file could not be read\n"
-    "  130  ended by Ctrl-C\n"
-    "  203  out of memory\n"
-    "\n"
-    "See ordtour(1).\n";
+// The usage text, with the back end's words for where the tour is shown and its own keys.
+std::string Usage() {
+  const platform::BackEndUsage backEnd = platform::UsageOfBackEnd();
+  const std::string device = backEnd.Device;
+  return "Usage: ordtour [--text | --help | --version]\n"
+         "\n"
+         "An animated tour of the text file sort program ORD: twenty 80x25 colour screens,\n"
+         "full-screen in a " +
+         device +
+         " of at least 80x25.\n"
+         "\n"
+         "Options:\n"
+         "  -t, --text     the tour as plain text, for a screen reader, a braille display or a\n"
+         "                 dumb terminal: each screen's text, then a prompt; a line of input\n"
+         "                 goes on, q or Esc (then Enter) leaves, and so does the end of input\n"
+         "                 (exit status 0). Needs no " +
+         device +
+         ".\n"
+         "  -h, --help     this usage\n"
+         "  -V, --version  the version\n"
+         "\n"
+         "Keys:\n"
+         "  any key but Esc   the next screen\n"
+         "  Esc               leave at once, at any page break; your screen comes back\n"
+         "  last screen       any key: the closing wipe, then the end\n" +
+         backEnd.Keys +
+         "\n"
+         "Environment:\n"
+         "  SCRN       folder searched first for screen image files such as TAVO.065\n"
+         "  VEC        SAVE in its first 8 characters: save the display state and restore it\n"
+         "             at every end; a number after it (SAVE1, SAVE$0F) is the border colour\n"
+         "  NO_COLOR   set and not empty: no colour, as on a monochrome display\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the tour ended (either way out), or --help or --version\n"
+         "  1    no usable " +
+         device +
+         " (--text needs none)\n"
+         "  2    a wrong command line\n"
+         "  100  a screen image file could not be read\n"
+         "  130  ended by Ctrl-C\n"
+         "  203  out of memory\n"
+         "\n"
+         "See ordtour(1).\n";
+}
 
 enum class Request { kTour, kHelp, kVersion, kWrong };
 
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
   std::string_view wrong;
   switch (ReadCommandLine(argc, argv, showing, wrong)) {
     case Request::kHelp:
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return FinishAnswer();
     case Request::kVersion:
       std::fputs("ordtour " ORDTOUR_VERSION "\n", stdout);
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
       platform::WriteFailure(
           std::string(wrong.starts_with('-') ? "unknown option " : "unexpected argument ") +
           platform::QuotedName(wrong));
-      std::fprintf(stderr, "\n%s", kUsage);
+      std::fprintf(stderr, "\n%s", Usage().c_str());
       return kUsageError;
     case Request::kTour:
       break;

@@ -511,6 +511,12 @@ void ReadUserScreen() {
 
 }  // namespace
 
+BackEndUsage UsageOfBackEnd() {
+  return {kDeviceName,
+          "  Ctrl-C            end the program at once\n"
+          "  Ctrl-Break        the same\n"};
+}
+
 void StartBackEnd(Showing showing) {
   if (showing == Showing::kText) {
     PlainText = true;  // standard input and output as they are, whatever they are

@@ -296,7 +296,7 @@ std::string BuildUpdate(const Frame& next, const Frame* previous, const Terminal
 }
 
 std::string BuildSizeNotice(const TerminalLook& look) {
-  const auto lines = SizeNoticeLines("terminal", look.Columns, look.Rows);
+  const auto lines = SizeNoticeLines(kDeviceName, look.Columns, look.Rows);
   std::string out(kSyncBegin);
   out += "\x1b[0m\x1b[?25l\x1b[2J";
   const int count = kSizeNoticeLines;

@@ -564,6 +564,13 @@ void DropLastAnswers() {
 
 }  // namespace
 
+BackEndUsage UsageOfBackEnd() {
+  return {terminal::kDeviceName,
+          "  Ctrl-C            end the program at once\n"
+          "  Ctrl-Z            suspend it, your screen back; fg goes on\n"
+          "  Ctrl-\\            quit it, your screen back\n"};
+}
+
 void StartBackEnd(Showing showing) {
   if (showing == Showing::kText) {
     PlainText = true;  // standard input and output as they are, whatever they are

@@ -16,6 +16,9 @@
 
 namespace platform::terminal {
 
+// What the terminal back end calls its device, in its notices and its usage.
+constexpr char kDeviceName[] = "terminal";
+
 /* === Frames: what the terminal is to show === */
 
 // How colours reach the terminal, best first. kMonochrome shows attributes as a monochrome

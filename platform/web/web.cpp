@@ -129,6 +129,10 @@ int WaitShowing(double deadline, bool takeKey) {
 
 /* === The back-end contract === */
 
+BackEndUsage UsageOfBackEnd() {
+  return {"web page", ""};  // the page has its own help line; the program is given no options
+}
+
 void StartBackEnd(Showing) {
   ResetMachineState();
   Monochrome = !GetEnvironment("NO_COLOR").empty();
