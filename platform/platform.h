@@ -72,6 +72,26 @@ constexpr std::uint8_t kMonochromeCursorEnd = 13;
 extern const std::array<std::uint32_t, 16> kVgaPalette;
 constexpr int kBlinkHalfPeriodMs = 250;
 
+// How a monochrome display shows an attribute (blinking aside): colours 00h hide the text, 70h
+// reverse it, foreground 1 underlines it, bit 3 brightens it; the other colours are normal text.
+struct MonochromeLook {
+  bool Hidden = false;
+  bool Reverse = false;
+  bool Underline = false;
+  bool Bright = false;
+};
+constexpr MonochromeLook MonochromeLookOf(std::uint8_t attribute) {
+  MonochromeLook look;
+  const std::uint8_t colours = attribute & 0x77;
+  look.Hidden = colours == 0x00;
+  look.Reverse = colours == 0x70;
+  if (!look.Hidden && !look.Reverse) {
+    look.Underline = (attribute & 0x07) == 0x01;
+    look.Bright = (attribute & 0x08) != 0;
+  }
+  return look;
+}
+
 // The display's cell memory: kDisplayMemoryBytes bytes, aligned to 16, whose first 4000 bytes
 // are the 80x25 cells (row-major; character byte of code page 437, then attribute byte).
 // Bytes 4000 and up are not shown. Whatever is written here is on the display; the back end

@@ -34,18 +34,14 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
-// The pen of an attribute on a monochrome display: 00h-type attributes hide the text, 70h-type
-// reverse it, foreground 1 underlines, bit 3 brightens.
+// The pen of an attribute on a monochrome display, and whether it hides the text.
 Pen MonochromePen(std::uint8_t attribute, bool& hidden) {
+  const MonochromeLook mono = MonochromeLookOf(attribute);
+  hidden = mono.Hidden;
   Pen pen;
-  std::uint8_t colours = attribute & 0x77;
-  hidden = colours == 0x00;
-  if (colours == 0x70) {
-    pen.Reverse = true;
-  } else if (!hidden) {
-    pen.Underline = (attribute & 0x07) == 0x01;
-    pen.Bold = (attribute & 0x08) != 0;
-  }
+  pen.Reverse = mono.Reverse;
+  pen.Underline = mono.Underline;
+  pen.Bold = mono.Bright;
   return pen;
 }
 

@@ -36,18 +36,16 @@ CellColours ColourCell(std::uint8_t attribute, bool blinkVisible) {
   return cell;
 }
 
-// 00h-type attributes hide the text, 70h-type reverse it, foreground 1 underlines, bit 3
-// brightens.
 CellColours MonochromeCell(std::uint8_t attribute, bool blinkVisible) {
-  const std::uint8_t colours = attribute & 0x77;
+  const MonochromeLook mono = MonochromeLookOf(attribute);
   CellColours cell{kMonoBlack, kMonoBlack, kMonoNormal};
-  if (colours == 0x70) {
+  if (mono.Reverse) {
     cell.Background = kMonoNormal;
     cell.Cursor = kMonoBlack;
-  } else if (colours != 0x00) {
-    cell.Foreground = (attribute & 0x08) != 0 ? kMonoBright : kMonoNormal;
+  } else if (!mono.Hidden) {
+    cell.Foreground = mono.Bright ? kMonoBright : kMonoNormal;
     cell.Cursor = cell.Foreground;
-    cell.Underline = (attribute & 0x07) == 0x01;
+    cell.Underline = mono.Underline;
   }
   if ((attribute & kBlinkBit) != 0 && !blinkVisible) {
     cell.Foreground = cell.Background;
