@@ -8,7 +8,7 @@
 
 #include "dumpex/convert.h"
 #include "dumpex/internal.h"
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace dumpex {
 namespace {

@@ -2,7 +2,7 @@
 // attributes as a parallel grid of hex digits.
 #include "test_support/text_pictures.h"
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-// The Windows console back end of the platform layer: the back-end contract of platform.h made
+// The Windows console back end of the platform layer: the back-end contract of pc.h made
 // from the Win32 console, whose cells are the PC's own (a character and an attribute of the same
 // bits) and whose key events carry the PC's scan codes. Page 0 is the 80x25 region of the
 // console window where the display is drawn, read at start, so that the user's screen is on it

@@ -2,7 +2,7 @@
 // by the test, a virtual clock that delays move on without sleeping, an environment of its
 // own, a heap whose free space the test sets, and a program end that the test observes as an
 // exception. What the test sets and observes is declared here; the back end itself is the
-// contract of platform.h.
+// contract of pc.h.
 #pragma once
 
 #include <array>

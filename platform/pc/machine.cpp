@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

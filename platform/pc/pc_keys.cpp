@@ -2,7 +2,7 @@
 // for a key that types a character with Ctrl or Alt held, and for a character that comes as
 // one ASCII byte. Shared by every back end (the terminal's decoder, the web page, the memory
 // back end's typed texts).
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,6 +1,6 @@
 // The display's text as a screen reader reads it: what a user who cannot see the display is
 // given at every key wait, on the web page and in the terminal's plain text.
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

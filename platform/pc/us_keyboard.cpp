@@ -3,7 +3,7 @@
 // characters their scan codes with it.
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

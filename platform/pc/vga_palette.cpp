@@ -1,6 +1,6 @@
 // The VGA palette: the 16 colours of the PC's text attributes, for every back end that draws
 // them (the terminal in 24-bit colour, the VGA look).
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

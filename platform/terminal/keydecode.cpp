@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
 
-// The keys with a name, as the PC keyboard's table in platform.h knows them.
+// The keys with a name, as the PC keyboard's table in pc.h knows them.
 using Named = NamedKey;
 
 // What a recognised sequence stands for.

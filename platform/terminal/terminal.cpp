@@ -1,4 +1,4 @@
-// The terminal back end of the platform layer: the back-end contract of platform.h made from a
+// The terminal back end of the platform layer: the back-end contract of pc.h made from a
 // Linux terminal. It takes the terminal at start (raw input, the alternate screen), shows the
 // shared machine's display whenever the program waits, turns terminal input into keystrokes,
 // and puts the terminal back on every way out, signals and crashes included. In plain text

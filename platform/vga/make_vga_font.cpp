@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 #include "platform/vga/drawn_glyphs.h"
 #include "platform/vga/vga.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 namespace platform::vga {
 
@@ -19,8 +19,8 @@ constexpr int kWidth = kScreenCols * kCellWidth;    // 720
 constexpr int kHeight = kScreenRows * kCellHeight;  // 400
 constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
 
-// Blinking characters change every kBlinkHalfPeriodMs (platform.h), as on every back end; the
-// hardware cursor blinks twice as fast. The colours are kVgaPalette's (platform.h).
+// Blinking characters change every kBlinkHalfPeriodMs (pc.h), as on every back end; the
+// hardware cursor blinks twice as fast. The colours are kVgaPalette's (pc.h).
 constexpr int kCursorHalfPeriodMs = kBlinkHalfPeriodMs / 2;
 
 /* === The font === */

@@ -1,6 +1,6 @@
 // Keyboard events of a web page to PC keystrokes: the event's `key` value names the key (or is
 // the character it types), its `code` value tells the keypad apart; the PC keyboard's own
-// table (platform.h) gives the keystroke.
+// table (pc.h) gives the keystroke.
 #include <array>
 
 #include "platform/web/web.h"

@@ -2,7 +2,7 @@
 # name (SCRIPT_NAME, the file beside the page) or written into the page itself (SCRIPT_FILE);
 # the icon is favicon.png beside the page, or FAVICON_FILE written into it as a data: address.
 # page.js is told the program's files beside the page (none where the page holds them) and the
-# keyboard's modifier bits, read from their one definition in platform.h (PLATFORM_HEADER).
+# keyboard's modifier bits, read from their one definition in pc/pc.h (PLATFORM_HEADER).
 # Then the page's Content-Security-Policy gets the hashes of its inline scripts and style.
 #   cmake -DPAGE_HTML=... -DPAGE_JS=... -DPLATFORM_HEADER=...
 #         (-DSCRIPT_NAME=x.js | -DSCRIPT_FILE=path -DFAVICON_FILE=path) -DOUT=... -P make_page.cmake

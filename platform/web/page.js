@@ -30,7 +30,7 @@
   const kNoKey = -1;
   const kSmallestWidth = 360;  // CSS pixels: a narrower display is hard to read (9x16 cells)
   const kFrameKinds = ['', 'D', 'W', 'E'];  // by the back end's present kind; 0 is a redraw
-  // The keyboard's modifier bits, as platform/platform.h defines them (written in as the page is
+  // The keyboard's modifier bits, as platform/pc/pc.h defines them (written in as the page is
   // built): {Shift: 1, ...}.
   const kModifierBits = @MODIFIER_BITS@;
   // The program's files beside the page, {script, module}; null where the page holds them.

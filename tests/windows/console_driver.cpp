@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/pc/pc.h"
 
 using namespace platform;
 
