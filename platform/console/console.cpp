@@ -71,9 +71,6 @@ int StderrCopy = -1;      // the C runtime's descriptor of a temporary file hold
 int OriginalStderr = -1;  // standard error as the program found it
 HANDLE OriginalStderrHandle = INVALID_HANDLE_VALUE;
 
-constexpr int kEndOfInputExit = 1;                // exit code when the console's input is gone
-constexpr int kInterruptExit = 130;               // exit code for Ctrl-C, as in the terminal
-constexpr int kRefusedExit = 1;                   // exit code when there is no console to draw on
 constexpr int kInputBatch = 64;                   // input records read at once
 constexpr char kDeviceName[] = "console window";  // what the too-small notice calls it
 

@@ -37,6 +37,12 @@ std::array<std::string, kSizeNoticeLines> SizeNoticeLines(std::string_view devic
 // text (kTextOption) needs none.
 std::string RefusalText(std::string_view why, std::string_view program);
 
+// The exit codes of a back end that shows cells: Ctrl-C (130, as a shell reports SIGINT), the
+// device's input gone, the device refused (RefusalText).
+constexpr int kInterruptExit = 130;
+constexpr int kEndOfInputExit = 1;
+constexpr int kRefusedExit = 1;
+
 /* === Blinking === */
 
 // Whether cells whose attribute has kBlinkBit set show their glyph at a moment of a clock in

@@ -114,8 +114,6 @@ constexpr int kEscWaitMs = 50;  // how long a lone Esc waits for the rest of a s
 // 10 ms (bench/terminal_answers.sh); this leaves room for a slow network link. Only an end
 // that comes this soon after the start, before the answers, waits at all.
 constexpr int kLastAnswerWaitMs = 1000;
-constexpr int kEndOfInputExit = 1;   // exit code when standard input is gone
-constexpr int kInterruptExit = 130;  // exit code for Ctrl-C
 
 /* === Low-level I/O (these are safe in signal handlers) === */
 
@@ -264,7 +262,7 @@ void InstallSignalHandlers() {
 // One line on standard error and exit code 1, the terminal untouched; plain text needs none.
 [[noreturn]] void RefuseTerminal(const char* why) {
   WriteFailure(RefusalText(why, NameOfProgram()));
-  EndProgram(1);
+  EndProgram(kRefusedExit);
 }
 
 void LearnTerminal(const std::string& term) {
