@@ -100,6 +100,15 @@ void StartQuietThread(std::function<void()> run);
 // that is not open for writing EBADF. A temporary file that needs a name takes one that starts
 // with temporaryPrefix (the program's own, such as ".name-") and ends in random characters.
 int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix, Stream& stream);
+// The random characters that end a temporary file's name: a letter or digit for each byte of
+// the noise that the system's source of entropy gave.
+constexpr std::size_t kRandomNameLetters = 12;
+inline std::string RandomNameLetters(const unsigned char (&noise)[kRandomNameLetters]) {
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (const unsigned char byte : noise) letters += kLetters[byte % (sizeof kLetters - 1)];
+  return letters;
+}
 // Finishes the output: the temporary file takes the output's place, or is copied into the
 // existing file. Closes the stream either way. A write behind that failed fails the commit. A
 // failure leaves the old file whole, unless damaged is set: the copy into the existing file

@@ -18,10 +18,9 @@ namespace {
 using posix::LastError;
 using posix::Retried;
 
-constexpr int kMaxLinks = 40;               // links followed before giving up (ELOOP), as Linux
-constexpr std::size_t kPathRoom = 4096;     // bytes of a path, its end included
-constexpr std::size_t kRandomLetters = 12;  // of a temporary file's name, after the prefix
-constexpr int kNameAttempts = 100;          // random names tried before giving up (EEXIST)
+constexpr int kMaxLinks = 40;            // links followed before giving up (ELOOP), as Linux
+constexpr std::size_t kPathRoom = 4096;  // bytes of a path, its end included
+constexpr int kNameAttempts = 100;       // random names tried before giving up (EEXIST)
 constexpr std::size_t kCopyBlock = std::size_t{1} << 18;  // bytes a step of the copy at the end
 constexpr long long kWriteBackStep = 8ll << 20;  // bytes of a durable file between write-backs
 
@@ -97,11 +96,9 @@ int FollowLinks(const std::string& path, std::string& target) {
 
 // A new random path for a temporary file in folder: the prefix, then letters and digits.
 int RandomPath(const std::string& folder, std::string& path) {
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char noise[kRandomLetters];
+  unsigned char noise[kRandomNameLetters];
   if (getentropy(noise, sizeof noise) != 0) return LastError();
-  path = folder + "/" + Pending.Prefix;
-  for (const unsigned char byte : noise) path += kLetters[byte % (sizeof kLetters - 1)];
+  path = folder + "/" + Pending.Prefix + RandomNameLetters(noise);
   return path.size() < kPathRoom ? 0 : ENAMETOOLONG;
 }
 

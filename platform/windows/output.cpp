@@ -50,13 +50,13 @@ bool MarkForDeletion(HANDLE file, bool deletion) {
          0;
 }
 
-// Random characters for a temporary file's name.
+// Random characters for a temporary file's name, from the system's entropy (rand_s, through
+// std::random_device).
 std::string RandomCharacters() {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device source;
-  std::string text;
-  for (int i = 0; i < 10; ++i) text += kDigits[source() % 36];
-  return text;
+  unsigned char noise[kRandomNameLetters];
+  for (unsigned char& byte : noise) byte = static_cast<unsigned char>(source());
+  return RandomNameLetters(noise);
 }
 
 // Makes a temporary file in folder (a path ending in its separator, or empty for the current
