@@ -103,6 +103,7 @@ int CreateOutputStream(const std::string& path, std::string_view temporaryPrefix
 // The random characters that end a temporary file's name: a letter or digit for each byte of
 // the noise that the system's source of entropy gave.
 constexpr std::size_t kRandomNameLetters = 12;
+constexpr int kNameAttempts = 100;  // random names tried before giving up (EEXIST)
 inline std::string RandomNameLetters(const unsigned char (&noise)[kRandomNameLetters]) {
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string letters;

@@ -18,9 +18,7 @@ namespace {
 using posix::LastError;
 using posix::Retried;
 
-constexpr int kMaxLinks = 40;            // links followed before giving up (ELOOP), as Linux
-constexpr std::size_t kPathRoom = 4096;  // bytes of a path, its end included
-constexpr int kNameAttempts = 100;       // random names tried before giving up (EEXIST)
+constexpr int kMaxLinks = 40;  // links followed before giving up (ELOOP), as Linux
 constexpr std::size_t kCopyBlock = std::size_t{1} << 18;  // bytes a step of the copy at the end
 constexpr long long kWriteBackStep = 8ll << 20;  // bytes of a durable file between write-backs
 
@@ -85,7 +83,7 @@ int FollowLinks(const std::string& path, std::string& target) {
     struct stat info {};
     if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : LastError();
     if (!S_ISLNK(info.st_mode)) return 0;
-    char link[kPathRoom];
+    char link[posix::kPathRoom];
     const ssize_t length = readlink(target.c_str(), link, sizeof link - 1);
     if (length < 0) return LastError();
     link[length] = '\0';
@@ -99,7 +97,7 @@ int RandomPath(const std::string& folder, std::string& path) {
   unsigned char noise[kRandomNameLetters];
   if (getentropy(noise, sizeof noise) != 0) return LastError();
   path = folder + "/" + Pending.Prefix + RandomNameLetters(noise);
-  return path.size() < kPathRoom ? 0 : ENAMETOOLONG;
+  return path.size() < posix::kPathRoom ? 0 : ENAMETOOLONG;
 }
 
 // Names the temporary file's path for the ending signals' removal, or forgets it.

@@ -9,6 +9,8 @@
 
 namespace platform::posix {
 
+constexpr std::size_t kPathRoom = 4096;  // bytes of a path, its end included (PATH_MAX)
+
 // Calls a system call again for as long as a signal interrupts it (-1 with EINTR); its result.
 template <typename Call>
 auto Retried(Call call) {

@@ -18,11 +18,10 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
                                   SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 constexpr int kInterruptExit = 255;  // the exit code of an interrupt (Ctrl-C)
 constexpr int kCleanupRoom = 4;      // cleanups that can be added
-constexpr std::size_t kPathRoom = 4096;
 
 EndingCleanup Cleanups[kCleanupRoom];  // the cleanups added, in the order they were
 volatile std::sig_atomic_t CleanupCount = 0;
-char PathToRemove[kPathRoom];         // a named temporary file's path, empty for none
+char PathToRemove[posix::kPathRoom];  // a named temporary file's path, empty for none
 EndingCleanup StopCleanup = nullptr;  // what runs before a stop from the terminal
 
 extern "C" void CleanUpAndEnd(int signal) {
@@ -79,7 +78,7 @@ void HoldEndingSignals(bool hold) {
 
 void SetPathToRemove(const char* path) {
   const std::size_t length = std::strlen(path);
-  if (length >= kPathRoom) return;
+  if (length >= posix::kPathRoom) return;
   std::memcpy(PathToRemove, path, length + 1);
 }
 

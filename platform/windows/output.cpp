@@ -20,7 +20,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kCopyBlock = std::size_t{1} << 18;  // bytes a step of the copy at the end
-constexpr int kNameAttempts = 100;  // random names tried before giving up on a temporary file
 // The attributes of a replaced file that its successor keeps.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
